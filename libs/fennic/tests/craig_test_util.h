@@ -3,6 +3,8 @@
 // an interpolant graph on those tables.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -233,5 +235,26 @@ private:
         }
     }
 };
+
+// Checks one interpolant against the pair; labels are problem variable +
+// labelOffset.
+inline void expectInterpolant(const Pair& p, const fennic::SimpleAIG& aig, fennic::SimpleAIGEdge root,
+                       int labelOffset, const std::string& what) {
+    ASSERT_TRUE(root.isValid()) << what;
+    const std::set<int> shared = sharedVars(p);
+    std::vector<int> labelToVar(p.nvars + labelOffset, -1);
+    for (int v : shared) labelToVar[v + labelOffset] = v;
+    for (int label : coneLabels(aig, root)) {
+        ASSERT_TRUE(label >= labelOffset && shared.count(label - labelOffset))
+            << what << ": interpolant uses non-shared label " << label;
+    }
+    Tables t(p.nvars);
+    bool bad = false;
+    const auto tableA = t.cnf(p.a), tableB = t.cnf(p.b);
+    const auto tableI = t.interpolant(aig, root, labelToVar, &bad);
+    ASSERT_FALSE(bad) << what;
+    EXPECT_TRUE(Tables::isZero(Tables::andOf(tableA, tableI, true))) << what << ": A does not imply I";
+    EXPECT_TRUE(Tables::isZero(Tables::andOf(tableI, tableB))) << what << ": I AND B is satisfiable";
+}
 
 } // namespace fennic_test

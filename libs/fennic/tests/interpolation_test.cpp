@@ -15,27 +15,6 @@ namespace {
 
 enum class Outcome { Sat, Unsat };
 
-// Checks one interpolant against the pair; labels are problem variable +
-// labelOffset.
-void expectInterpolant(const Pair& p, const fennic::SimpleAIG& aig, fennic::SimpleAIGEdge root,
-                       int labelOffset, const std::string& what) {
-    ASSERT_TRUE(root.isValid()) << what;
-    const std::set<int> shared = sharedVars(p);
-    std::vector<int> labelToVar(p.nvars + labelOffset, -1);
-    for (int v : shared) labelToVar[v + labelOffset] = v;
-    for (int label : coneLabels(aig, root)) {
-        ASSERT_TRUE(label >= labelOffset && shared.count(label - labelOffset))
-            << what << ": interpolant uses non-shared label " << label;
-    }
-    Tables t(p.nvars);
-    bool bad = false;
-    const auto tableA = t.cnf(p.a), tableB = t.cnf(p.b);
-    const auto tableI = t.interpolant(aig, root, labelToVar, &bad);
-    ASSERT_FALSE(bad) << what;
-    EXPECT_TRUE(Tables::isZero(Tables::andOf(tableA, tableI, true))) << what << ": A does not imply I";
-    EXPECT_TRUE(Tables::isZero(Tables::andOf(tableI, tableB))) << what << ": I AND B is satisfiable";
-}
-
 bool satisfiesAll(const Cnf& f, const fennic::vec<fennic::lbool>& model, int offset) {
     for (const Clause& c : f) {
         bool sat = false;
