@@ -59,6 +59,7 @@ Outcome runDirect(const Pair& p, const std::string& what, bool simplify) {
     fennic::SimpSolver s;
     s.use_simplification = simplify;
     s.use_asymm = simplify;
+    s.check_implied = simplify;
     for (int v = 0; v < p.nvars; ++v) s.newVar();
     fennic::vec<fennic::Lit> lits;
     auto add = [&](const Clause& c, fennic::ClauseType type) {
@@ -102,8 +103,6 @@ const Mix kMixes[] = {
     {"medium", 5, 4, 5, 18, 18, 3, 5, 150},
     {"wide", 4, 5, 5, 25, 25, 4, 3, 100},
 };
-
-class RandomPairs : public ::testing::TestWithParam<int> {};
 
 } // namespace
 
