@@ -8,12 +8,13 @@
 // been told about.
 #include "satcore.hpp"
 
+#include "cputime.hpp"
+
 #include <cadical.hpp>
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
-#include <sys/resource.h>
 
 namespace satcore {
 
@@ -179,11 +180,6 @@ void IncrementalSolver::budgetOff()
     _deadlineOn = false;
 }
 
-double IncrementalSolver::cpuTime()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 0.000001;
-}
+double IncrementalSolver::cpuTime() { return ostrel::cpuTime(); }
 
 } // namespace satcore

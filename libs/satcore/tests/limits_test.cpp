@@ -44,6 +44,20 @@ TEST(Limits, PassedDeadlineGivesUndefAndSwitchingOffSolvesFully)
     EXPECT_EQ(solver.solve(), Value::False);
 }
 
+TEST(Limits, DeadlineStopsARunningSearch)
+{
+    // Nine holes take CaDiCaL seconds; a deadline a few hundredths of a
+    // second ahead must end the search once it has passed.
+    IncrementalSolver solver;
+    const Cnf cnf = pigeonhole(9);
+    load(solver, cnf, maxVar(cnf));
+    const double deadline = IncrementalSolver::cpuTime() + 0.05;
+    solver.setCpuDeadline(deadline);
+    solver.setCpuDeadlineEnabled(true);
+    EXPECT_EQ(solver.solve(), Value::Undef);
+    EXPECT_GE(IncrementalSolver::cpuTime(), deadline);
+}
+
 TEST(Limits, DeadlineInTheFutureLetsEasyProblemsFinish)
 {
     IncrementalSolver solver;
