@@ -88,12 +88,20 @@ public:
 private:
     class DeadlineTerminator;
 
+    // Tells CaDiCaL about every variable made by newVar(), so that values of
+    // variables without clauses can be asked for.
+    void declareVariables();
+
     int externalLit(Lit l) const { return litSign(l) ? -(litVar(l) + 1) : (litVar(l) + 1); }
 
     std::unique_ptr<CaDiCaL::Solver> _solver;
     std::unique_ptr<DeadlineTerminator> _terminator;
     std::vector<Value> _model;
     int _numVars = 0;
+    // Variables 0.._known-1 are known to CaDiCaL (passed in a clause or declared).
+    int _known = 0;
+    // Reused by the fixed-size addClause forms, so that they allocate nothing.
+    std::vector<Lit> _scratch;
     bool _ok = true;
     std::int64_t _conflictBudget = -1;
     double _deadline = -1.0;
