@@ -4,18 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cpu_time.h"
+#include "cputime.hpp"
 
 namespace fennic {
 
 bool Solver::limitReached() const {
-    return m_.num_ands_ > max_and_nodes_ || cpuTime() >= deadline_;
+    return m_.num_ands_ > max_and_nodes_ || ostrel::cpuTime() >= deadline_;
 }
 
 bool Solver::solve(const vec<Lit>& assumps) {
     if (timeout_flag_ != nullptr) {
         *timeout_flag_ = false;
-        deadline_ = cpuTime() + timeout_seconds_;
+        deadline_ = ostrel::cpuTime() + timeout_seconds_;
     }
     model.clear();
     conflict.clear();
