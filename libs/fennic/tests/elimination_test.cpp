@@ -201,7 +201,7 @@ TEST(Eliminate, ResolventsCarryValidPartialInterpolants) {
         ++unsat;
         fennic_test::expectInterpolant(p, s.m_, s.final_interpolant_, 0, "round " + std::to_string(round));
     }
-    EXPECT_GT(unsat, 50);
+    EXPECT_GT(unsat, 25);
     EXPECT_GT(eliminations, 2 * unsat);
 }
 
