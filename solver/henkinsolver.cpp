@@ -78,7 +78,11 @@ bool Henkinsolver::getOption(CoreOption option) const
 
 void Henkinsolver::updateDatastructure(unsigned number)
 {
-    CORVEL_ASSERT(consistency_of_prefix_lists());
+    // Only the table sizes are checked here: the reader grows the tables once
+    // per declaration above the maximum, and a full consistency check each
+    // time would make reading quadratic in the number of variables. The full
+    // check runs after reading and around every elimination step.
+    CORVEL_ASSERT(tablesHaveEqualSize());
     CORVEL_ASSERT(number >= 1);
     if (h_universal.size() >= 2 && number <= maxIndex()) return;
 
@@ -93,7 +97,7 @@ void Henkinsolver::updateDatastructure(unsigned number)
     h_universal.resize(number + 1, false);
     h_dependencies.resize(number + 1);
 
-    CORVEL_ASSERT(consistency_of_prefix_lists());
+    CORVEL_ASSERT(tablesHaveEqualSize());
 }
 
 void Henkinsolver::addVariableA(unsigned universal_variable)

@@ -173,6 +173,11 @@ public:
     void printDependencyList(bool show_deleted) const;
 
 private:
+    bool tablesHaveEqualSize() const
+    {
+        return h_universal.size() == h_deleted.size() && h_universal.size() == h_dependencies.size();
+    }
+
     template <class Iterator>
     void declareExistential(unsigned existential_variable, Iterator first, Iterator last);
 
