@@ -69,8 +69,8 @@ public:
         for (; i < token.size(); ++i) {
             if (!isDigit(token[i])) fail("'" + token + "' is not a number");
             value = value * 10 + static_cast<unsigned>(token[i] - '0');
-            if (value > max_var) fail("variable " + token + " is larger than the supported maximum " +
-                                      std::to_string(max_var));
+            if (value > max_var)
+                fail("number " + token + " is larger than the largest supported variable " + std::to_string(max_var));
         }
         return negative ? -static_cast<long>(value) : static_cast<long>(value);
     }

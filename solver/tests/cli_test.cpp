@@ -443,3 +443,23 @@ TEST(Outfile, WriteErrorsAreErrors)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Skolem, NoCertificateIsClaimedWhileSkolemFunctionsCannotBeBuilt)
+{
+    TempDir dir;
+    const std::string certificate = dir.path() + "/s.aig";
+    // UNSAT: no file and no error.
+    const RunResult unsat = runCorvel({"-q", "--skolem", certificate, dir.write("u", kEmptyClause)});
+    EXPECT_EQ(unsat.status, 20);
+    expectQuietOutput(unsat, "UNSAT");
+    // SAT: the verdict is printed, but a missing certificate is an error.
+    const RunResult sat = runCorvel({"-q", "--skolem", certificate, dir.write("s", kNoClauses)});
+    EXPECT_EQ(sat.status, 255);
+    EXPECT_EQ(sat.out, "SAT\n");
+    EXPECT_EQ(sat.err, "[ERROR] Computing Skolem functions is not available in this build.\n");
+    EXPECT_EQ(readFile(certificate), "");
+}
+
+}  // namespace

@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"d_on_undeclared.dqdimacs", "d 2 1 0\na 1 0\n", "dependency 1 of variable 2 is not a universal"},
         Malformed{"d_on_itself.dqdimacs", "a 1 0\nd 2 2 0\n", "dependency 2 of variable 2 is not a universal"},
         Malformed{"after_zero.dqdimacs", "a 1 0 2 0\n", "text after the closing 0"},
-        Malformed{"huge_literal.dqdimacs", "e 1 0\n1 2147483647 0\n", "larger than the supported maximum"},
-        Malformed{"huge_quant.dqdimacs", "e 99999999999999999999 0\n", "larger than the supported maximum"},
-        Malformed{"huge_header.dqdimacs", "p cnf 4000000000 1\n", "larger than the supported maximum"},
+        Malformed{"huge_literal.dqdimacs", "e 1 0\n1 2147483647 0\n", "larger than the largest supported variable"},
+        Malformed{"huge_quant.dqdimacs", "e 99999999999999999999 0\n", "larger than the largest supported variable"},
+        Malformed{"huge_header.dqdimacs", "p cnf 4000000000 1\n", "larger than the largest supported variable"},
         Malformed{"unknown_line.dqdimacs", "e 1 0\n+1 0\n", "unknown line kind '+1'"},
         Malformed{"glued_kind.dqdimacs", "a1 0\n", "unknown line kind 'a1'"},
         Malformed{"gz_truncated.dqdimacs.gz", truncated(gzipped(kValid)), "corrupt or truncated"},
@@ -103,6 +103,20 @@ TEST(InputFile, MissingFileOrDirectoryCannotBeOpened)
         EXPECT_EQ(run.status, 255) << name;
         EXPECT_EQ(run.err, "[ERROR] Could not open input file '" + name + "'!\n");
     }
+}
+
+TEST(InputFile, RunningOutOfMemoryIsAnError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    TempDir dir;
+    // Tables for sixty million variables do not fit into 512 MB.
+    const RunResult run = runCorvel({"--quiet", dir.write("f", "e 60000000 0\n")}, "", 512);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "[ERROR] Out of memory.\n");
+    EXPECT_EQ(run.out, "");
+#endif
 }
 
 TEST(InputFile, GzipInputIsReadLikePlainText)

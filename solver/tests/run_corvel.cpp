@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir)
+RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir, unsigned long memory_limit_mb)
 {
     TempDir capture;
     const std::string out_path = capture.path() + "/out";
@@ -46,6 +47,11 @@ RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir
         dup2(out, 1);
         dup2(err, 2);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        if (memory_limit_mb != 0) {
+            rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = memory_limit_mb << 20;
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

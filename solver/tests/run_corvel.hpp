@@ -14,8 +14,10 @@ struct RunResult {
 std::string corvelPath();
 
 // Runs corvel with the arguments in the working directory dir (empty: keep the
-// current one); standard input is /dev/null.
-RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir = "");
+// current one); standard input is /dev/null. A memory limit other than 0
+// caps the child's address space, in megabytes.
+RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir = "",
+                    unsigned long memory_limit_mb = 0);
 
 // Lines of a text, without their line breaks.
 std::vector<std::string> splitLines(const std::string& text);

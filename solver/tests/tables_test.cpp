@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -178,6 +179,23 @@ TEST(Consistency, ErasingKeepsTheTablesConsistent)
     solver.eraseVar(4);
     EXPECT_TRUE(solver.consistency_of_prefix_lists());
     EXPECT_EQ(solver.getDependencies(2), (Set{3}));
+}
+
+TEST(Printers, DependencyList)
+{
+    Henkinsolver solver;
+    std::istringstream in("a 1 0\nd 3 1 0\ne 4 0\n");
+    solver.readDQBF(in);
+    std::ostringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    solver.printDependencyList(true);
+    solver.printDependencyList(false);
+    Henkinsolver().printDependencyList(true);
+    std::cout.rdbuf(old);
+    EXPECT_EQ(captured.str(),
+              " - 1(A) -> 3 4 \n - 2 is deleted.\n - 3(E) -> 1 \n - 4(E) -> 1 \n\n"
+              " - 1(A) -> 3 4 \n - 3(E) -> 1 \n - 4(E) -> 1 \n\n"
+              "The prefix list is empty.\n");
 }
 
 TEST(Printers, ClausesInDimacsForm)
