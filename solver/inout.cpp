@@ -149,17 +149,6 @@ void Henkinsolver::readDQBF(std::istream& in, unsigned max_variable)
             break;
         }
         case 'a':
-            while (!scan.atEnd()) {
-                const unsigned var = scan.nextVariable(kind);
-                if (var == 0) {
-                    scan.expectEnd(kind);
-                    break;
-                }
-                if (isDeclared(var)) scan.fail("variable " + std::to_string(var) + " is declared twice");
-                addVariableA(var);
-                universals.push_back(var);
-            }
-            break;
         case 'e':
             while (!scan.atEnd()) {
                 const unsigned var = scan.nextVariable(kind);
@@ -168,7 +157,12 @@ void Henkinsolver::readDQBF(std::istream& in, unsigned max_variable)
                     break;
                 }
                 if (isDeclared(var)) scan.fail("variable " + std::to_string(var) + " is declared twice");
-                addVariableE(var, universals);
+                if (kind == 'a') {
+                    addVariableA(var);
+                    universals.push_back(var);
+                } else {
+                    addVariableE(var, universals);
+                }
             }
             break;
         case 'd': {
