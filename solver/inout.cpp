@@ -26,6 +26,19 @@ bool isBlank(char c)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A piece of the input as it may appear in an error line: control bytes
+// could steer the user's terminal and a huge token would flood it.
+std::string quoted(const std::string& token)
+{
+    constexpr std::size_t shown = 40;
+    std::string text = "'";
+    for (std::size_t i = 0; i < token.size() && i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        text += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    return text + (token.size() > shown ? "...'" : "'");
+}
+
 // Splits one line into numbers and reports malformed tokens with the line.
 class LineScanner {
 public:
@@ -40,7 +53,7 @@ public:
     }
 
     // Reports the line's first word as a kind of line we do not know.
-    [[noreturn]] void failUnknownKind() { fail("unknown line kind '" + nextToken() + "'"); }
+    [[noreturn]] void failUnknownKind() { fail("unknown line kind " + quoted(nextToken())); }
 
     bool atEnd()
     {
@@ -64,13 +77,13 @@ public:
         std::size_t i = 0;
         const bool negative = token[0] == '-';
         if (negative) ++i;
-        if (i == token.size()) fail("'" + token + "' is not a number");
+        if (i == token.size()) fail(quoted(token) + " is not a number");
         unsigned long long value = 0;
         for (; i < token.size(); ++i) {
-            if (!isDigit(token[i])) fail("'" + token + "' is not a number");
+            if (!isDigit(token[i])) fail(quoted(token) + " is not a number");
             value = value * 10 + static_cast<unsigned>(token[i] - '0');
             if (value > max_var)
-                fail("number " + token + " is larger than the largest supported variable " + std::to_string(max_var));
+                fail("number " + quoted(token) + " is larger than the largest supported variable " + std::to_string(max_var));
         }
         return negative ? -static_cast<long>(value) : static_cast<long>(value);
     }

@@ -26,7 +26,7 @@ std::string gzipped(const std::string& text)
 struct Malformed {
     const char* name;
     std::string content;
-    const char* message;  // expected inside the error line
+    std::string message;  // expected inside the error line
 };
 
 class MalformedInput : public ::testing::TestWithParam<Malformed> {};
@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"huge_header.dqdimacs", "p cnf 4000000000 1\n", "larger than the largest supported variable"},
         Malformed{"unknown_line.dqdimacs", "e 1 0\n+1 0\n", "unknown line kind '+1'"},
         Malformed{"glued_kind.dqdimacs", "a1 0\n", "unknown line kind 'a1'"},
+        Malformed{"control_bytes.dqdimacs", "e 1 0\n1 \x1b[2J 0\n", "'?[2J' is not a number"},
+        Malformed{"long_token.dqdimacs", "e 1 0\n" + std::string(100000, 'x') + "\n",
+                  "unknown line kind '" + std::string(40, 'x') + "...'"},
         Malformed{"gz_truncated.dqdimacs.gz", truncated(gzipped(kValid)), "corrupt or truncated"},
         Malformed{"gz_corrupt.dqdimacs.gz", corrupted(gzipped(kValid + kValid + kValid)), "corrupt or truncated"},
         Malformed{"gz_plain_text.gz", kValid, "corrupt or truncated"},
