@@ -88,6 +88,8 @@ int run(int argc, char** argv)
             std::cout.flush();
         }
 
+        // No verdict yet: preprocessing, which may find one, is not part of
+        // this build.
         Henkinsolver::SatValue result = Henkinsolver::UNKNOWN;
 
         if (!options.outfile.empty()) writePreprocessedFormula(solver, options);
