@@ -1,0 +1,22 @@
+// User-level errors: input the user gave us that we cannot work with.
+//
+// Library code throws UserError so that callers other than the program (tests,
+// the reader fuzzer) can observe the failure; the program turns every error
+// into one "[ERROR] " line and exit status 255 through fatalError.
+#pragma once
+
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Prints "[ERROR] " and the message on the given stream (after flushing what
+// is pending on standard output, so the lines keep their order) and ends the
+// process with exit status 255. The solver is deliberately not destroyed: its
+// state may be half-way through an operation.
+[[noreturn]] void fatalError(const std::string& message);
+[[noreturn]] void fatalError(const std::string& message, std::ostream& stream);

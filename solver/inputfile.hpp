@@ -1,0 +1,16 @@
+// Opening the input formula: plain text, or gzip when the name ends in "gz".
+#pragma once
+
+#include <string>
+
+class Henkinsolver;
+
+// Reads the named DQDIMACS file into the solver. A file that cannot be opened
+// (missing, unreadable, a directory) and malformed or corrupt content end in
+// a UserError.
+void readDQBFFile(Henkinsolver& solver, const std::string& name);
+
+// The "--outfile auto" name: the input name without the extension of its last
+// component, followed by "_pre.dqdimacs". A dot in a directory name, or the
+// leading dot of a hidden file, is not an extension.
+std::string autoOutfileName(const std::string& input_name);

@@ -1,0 +1,465 @@
+// What users see of the program: usage, output forms, option errors, the
+// configuration, the time limit and the output file.
+#include "run_corvel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kDqbf = "p cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n";  // not a QBF
+const std::string kQbf = "p cnf 3 2\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n-2 -3 0\n";
+const std::string kNoClauses = "p cnf 2 0\na 1 0\ne 2 0\n";
+const std::string kEmptyClause = "a 1 0\ne 2 0\n1 2 0\n0\n";
+
+std::vector<std::string> configLines(const std::string& out)
+{
+    std::vector<std::string> result;
+    for (const auto& line : splitLines(out))
+        if (line.rfind("[CONFIG] ", 0) == 0) result.push_back(line);
+    return result;
+}
+
+// Verdict, then "Total time", "Total memory consumption" and an empty line.
+void expectQuietOutput(const RunResult& run, const std::string& verdict)
+{
+    static const std::regex shape(
+        "(.*)\nTotal time [0-9]+\\.[0-9]{3} s\nTotal memory consumption [0-9]+\\.[0-9]{2} MB\n\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(run.out, match, shape)) << run.out;
+    EXPECT_EQ(match[1], verdict);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Usage, NoArgumentPrintsBannerAndUsage)
+{
+    const RunResult run = runCorvel({});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const auto lines = splitLines(run.out);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(
+        "This is Corvel, compiled on [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "[WARNING] Corvel is running in debug mode!");
+    EXPECT_EQ(lines[3], "Call with");
+    EXPECT_EQ(lines[4], "  " + corvelPath() + " [options] <input file>");
+    EXPECT_EQ(lines[5], "");
+    for (const char* group : {"General options:", "Preprocessor options:", "Filter options:", "Core options:"})
+        EXPECT_NE(run.out.find(group), std::string::npos) << group;
+    EXPECT_NE(run.out.find("--quantorder arg (=4)"), std::string::npos);
+    EXPECT_NE(run.out.find("Sets the elimination method"), std::string::npos);
+    EXPECT_EQ(run.out.find("Invisible"), std::string::npos);
+    EXPECT_EQ(run.out.find("--file"), std::string::npos);
+}
+
+TEST(Usage, HelpWinsOverEverythingElse)
+{
+    TempDir dir;
+    const RunResult loud = runCorvel({"--quantorder", "9", "-h", dir.write("f", kDqbf)});
+    EXPECT_EQ(loud.status, 0);
+    EXPECT_EQ(loud.out, runCorvel({}).out);
+    const RunResult quiet = runCorvel({"--help", "-q"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out.rfind("Call with\n", 0), 0u) << "no banner under --quiet";
+}
+
+TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
+{
+    TempDir dir;
+    const struct {
+        std::string formula;
+        int status;
+        const char* verdict;
+    } cases[] = {
+        {kNoClauses, 10, "SAT"},
+        {kEmptyClause, 20, "UNSAT"},
+        {kDqbf, 0, "UNKNOWN"},
+        {kQbf, 0, "UNKNOWN"},
+        {"c only a comment\n", 10, "SAT"},
+        {"1 -2 0\n0\n", 20, "UNSAT"},  // no header, no prefix
+    };
+    for (const auto& c : cases) {
+        const RunResult run = runCorvel({"-q", dir.write("f.dqdimacs", c.formula)});
+        EXPECT_EQ(run.status, c.status) << c.formula;
+        expectQuietOutput(run, c.verdict);
+    }
+}
+
+TEST(Output, VerboseRunShowsPhasesAndStatistics)
+{
+    TempDir dir;
+    const RunResult run = runCorvel({dir.write("f.dqdimacs", kQbf)});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* line : {"[PARSER] Number of universal variables: 2\n",
+                             "[PARSER] Number of existential variables: 1\n",
+                             "[PARSER] Number of clauses: 2\n\n",
+                             "Formula is a QBF. Using a QBF solver to solve it.\n",
+                             "Formula is now a QBF with 1 existential and 2 universal variables. "
+                             "Calling a QBF solver to solve it.\n",
+                             "[CORE] Number of done_all_quant 0\n", "[CORE] Number of irrelevant 0\n",
+                             "\n[RESULT] UNKNOWN\nTotal time "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\\[CORE\\] Memory consumption [0-9]+\\.[0-9]{2} MB\n\n")));
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\nTime for solving [0-9]+\\.[0-9]{3} s\n")));
+}
+
+TEST(Output, SolveOffLeavesEvenAQBFUnknown)
+{
+    TempDir dir;
+    for (const std::string& formula : {kQbf, kDqbf, kNoClauses}) {
+        const RunResult run = runCorvel({"-q", "--solve", "0", dir.write("f", formula)});
+        EXPECT_EQ(run.status, 0);
+        expectQuietOutput(run, "UNKNOWN");
+    }
+}
+
+struct OptionError {
+    std::vector<std::string> args;
+    bool on_stdout;
+    std::string line;  // exact, or a prefix when it ends in "..."
+};
+
+TEST(Options, ErrorsEndWithStatus255OnTheirStream)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f.dqdimacs", kDqbf);
+    const OptionError cases[] = {
+        {{"--elim", "vars"}, true, "[ERROR] Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'."},
+        {{"--quantorder", "5"}, false, "[ERROR] Invalid variable order!"},
+        {{"--dependency-scheme", "10"}, false, "[ERROR] Invalid dependency scheme!"},
+        {{"--dependency-scheme-option", "4"}, false, "[ERROR] Invalid dependency scheme option!"},
+        {{"--dependency-scheme-option", "2", "--skolem", "s.aig"}, true,
+         "[ERROR] Skolem functions and adding dependencies is incompatible."},
+        {{"--dependency-scheme-option=3", "--skolem=s.aig"}, true,
+         "[ERROR] Skolem functions and adding dependencies is incompatible."},
+        // Several bad values: only the first in the order of checking.
+        {{"--dependency-scheme", "12", "--quantorder", "7", "--elim", "x"}, true,
+         "[ERROR] Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'."},
+        {{"--dependency-scheme", "12", "--quantorder", "7"}, false, "[ERROR] Invalid variable order!"},
+        // Errors of the parser itself.
+        {{"--no-such-option"}, false, "[ERROR] Invalid command line: unrecognised option '--no-such-option'"},
+        {{"--timeout=-1"}, false, "[ERROR] Invalid command line: ..."},
+        {{"--timeout", "4294967296"}, false, "[ERROR] Invalid command line: ..."},
+        {{"--quantorder", "two"}, false, "[ERROR] Invalid command line: ..."},
+        {{"--preprocess", "maybe"}, false, "[ERROR] Invalid command line: ..."},
+        {{"--quiet=1"}, false, "[ERROR] Invalid command line: ..."},
+        {{"--timeout", "3", "--timeout", "4"}, false, "[ERROR] Invalid command line: ..."},
+        {{"second.dqdimacs"}, false, "[ERROR] Invalid command line: too many positional options ..."},
+        {{"--solve"}, false, "[ERROR] Invalid command line: the required argument for option '--solve' is missing"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("-q");
+        args.push_back(formula);
+        const RunResult run = runCorvel(args);
+        const std::string& stream = c.on_stdout ? run.out : run.err;
+        const std::string& other = c.on_stdout ? run.err : run.out;
+        EXPECT_EQ(run.status, 255) << c.line;
+        EXPECT_EQ(other, "") << c.line;
+        const auto lines = splitLines(stream);
+        ASSERT_EQ(lines.size(), 1u) << stream;
+        const bool prefix = c.line.size() > 3 && c.line.compare(c.line.size() - 3, 3, "...") == 0;
+        if (prefix)
+            EXPECT_EQ(lines[0].rfind(c.line.substr(0, c.line.size() - 3), 0), 0u) << lines[0];
+        else
+            EXPECT_EQ(lines[0], c.line);
+    }
+}
+
+TEST(Options, SkolemWithRemovingSchemeOptionIsAccepted)
+{
+    TempDir dir;
+    const RunResult run =
+        runCorvel({"-q", "--dependency-scheme-option", "1", "--skolem", dir.path() + "/s.aig", dir.write("f", kDqbf)});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+const std::vector<std::string> kDefaultConfig = {
+    "[CONFIG] Time limit (0 = none): 0",
+    "[CONFIG] Preprocessing: yes",
+    "[CONFIG] Filtering: yes",
+    "[CONFIG] Solving: yes",
+    "[CONFIG] Blocked clause elimination: no",
+    "[CONFIG] Add covered literals: yes",
+    "[CONFIG] Add hidden literals: yes",
+    "[CONFIG] Detect implication chains: yes",
+    "[CONFIG] Apply resolution: no",
+    "[CONFIG] Gate detection: yes",
+    "[CONFIG] Universal expansion: no",
+    "[CONFIG] Fast verification: no",
+    "[CONFIG] Fast refutation (0 = off): 1",
+    "[CONFIG] Unit/pure detection in the core: yes",
+    "[CONFIG] Unit/pure detection syntactically: yes",
+    "[CONFIG] Quantification order: CYCLE_ELIM_EXACT",
+    "[CONFIG] Elimination method: VAR_NUM",
+    "[CONFIG] Use external QBF solver: no",
+    "[CONFIG] External QBF command: (none)",
+    "[CONFIG] Dependency scheme: TRIVIAL",
+    "[CONFIG] Dependency scheme option: DO_NOTHING",
+    "[CONFIG] Skolem functions: no",
+    "[CONFIG] Use interpolation to optimize Skolem functions: yes",
+    "[CONFIG] Skolem file: (none)",
+};
+
+// The block with some lines replaced, looked up by their text before ": ".
+std::vector<std::string> configWith(const std::string& benchmark, const std::vector<std::string>& changes)
+{
+    std::vector<std::string> lines = kDefaultConfig;
+    for (const auto& change : changes) {
+        const std::string key = change.substr(0, change.rfind(": ") + 2);
+        bool found = false;
+        for (auto& line : lines)
+            if (line.rfind(key, 0) == 0) {
+                line = change;
+                found = true;
+            }
+        EXPECT_TRUE(found) << change;
+    }
+    lines.insert(lines.begin(), "[CONFIG] Benchmark: " + benchmark);
+    return lines;
+}
+
+TEST(Config, DefaultBlockFollowsTheBannerAndPrecedesTheParser)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f.dqdimacs", kDqbf);
+    const RunResult run = runCorvel({formula});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(configLines(run.out), configWith(formula, {}));
+    const auto lines = splitLines(run.out);
+    ASSERT_GT(lines.size(), 29u);
+    EXPECT_EQ(lines[3], "[CONFIG] Benchmark: " + formula);
+    EXPECT_EQ(lines[27], "[CONFIG] Skolem file: (none)");
+    EXPECT_EQ(lines[28], "");
+    EXPECT_EQ(lines[29].rfind("[PARSER] ", 0), 0u);
+}
+
+TEST(Config, OptionValuesShowInTheBlock)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f.dqdimacs", kDqbf);
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> changes;
+    } cases[] = {
+        {{"--cnf", "1"},
+         {"[CONFIG] Blocked clause elimination: yes", "[CONFIG] Apply resolution: yes", "[CONFIG] Gate detection: no"}},
+        {{"--cnf", "1", "--gate", "1", "--hidden", "no"},
+         {"[CONFIG] Blocked clause elimination: yes", "[CONFIG] Apply resolution: yes",
+          "[CONFIG] Add hidden literals: no"}},
+        {{"--quantorder", "0"}, {"[CONFIG] Quantification order: SORT_BY_DEP_LIST"}},
+        {{"--quantorder", "1"}, {"[CONFIG] Quantification order: RANDOM"}},
+        {{"--quantorder", "2"}, {"[CONFIG] Quantification order: CYCLE_ELIM_HEUR"}},
+        {{"--quantorder", "3"}, {"[CONFIG] Quantification order: NAIVE"}},
+        {{"--elim", "depexact"}, {"[CONFIG] Elimination method: DEP_EXACT"}},
+        {{"--elim", "deplp"}, {"[CONFIG] Elimination method: DEP_LP"}},
+        {{"--elim", "depcost"}, {"[CONFIG] Elimination method: DEP_COST"}},
+        {{"--dependency-scheme", "9", "--dependency-scheme-option", "3"},
+         {"[CONFIG] Dependency scheme: GATE", "[CONFIG] Dependency scheme option: DONT_CARE"}},
+        {{"--force-external-qbf", "--external-qbf", "qbfsolver %f"},
+         {"[CONFIG] Use external QBF solver: yes", "[CONFIG] External QBF command: qbfsolver %f"}},
+        {{"--skolem", "out.aig", "--skolem-interpol", "false"},
+         {"[CONFIG] Skolem functions: yes", "[CONFIG] Skolem file: out.aig",
+          "[CONFIG] Use interpolation to optimize Skolem functions: no"}},
+        {{"--preprocess", "off", "--filter", "0", "--fast-refutation", "3", "--fast-verification", "on",
+          "--unitpure", "0", "--puresyntactic", "0", "--univ_expand", "1", "--timeout", "100", "--bce", "1",
+          "--writeqbf", "--no-deps", "--abc", "abc"},
+         {"[CONFIG] Preprocessing: no", "[CONFIG] Filtering: no", "[CONFIG] Fast refutation (0 = off): 3",
+          "[CONFIG] Fast verification: yes", "[CONFIG] Unit/pure detection in the core: no",
+          "[CONFIG] Unit/pure detection syntactically: no", "[CONFIG] Universal expansion: yes",
+          "[CONFIG] Time limit (0 = none): 100", "[CONFIG] Blocked clause elimination: yes"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(formula);
+        const RunResult run = runCorvel(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(configLines(run.out), configWith(formula, c.changes)) << c.args[0];
+    }
+}
+
+TEST(Config, FileValuesYieldToTheCommandLineAndReplaceDefaults)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f.dqdimacs", kDqbf);
+    const std::string config = dir.write("corvel.cfg",
+                                         "# site configuration\n"
+                                         "quantorder=0\n"
+                                         "preprocess=0\n"
+                                         "elim=deplp\n"
+                                         "gate=0\n"
+                                         "not-an-option=17\n"
+                                         "file=" + formula + "\n");
+    const RunResult run = runCorvel({"--quantorder", "3", "-c", config});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(configLines(run.out),
+              configWith(formula, {"[CONFIG] Quantification order: NAIVE", "[CONFIG] Preprocessing: no",
+                                   "[CONFIG] Elimination method: DEP_LP", "[CONFIG] Gate detection: no"}));
+
+    // The input file on the command line wins over the file's.
+    const std::string other = dir.write("g.dqdimacs", kNoClauses);
+    const RunResult second = runCorvel({"-q", "--config", config, other});
+    EXPECT_EQ(second.status, 10);
+
+    // A configuration file that cannot be opened is skipped silently.
+    const RunResult missing = runCorvel({"-c", dir.path() + "/missing.cfg", formula});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(configLines(missing.out), configWith(formula, {}));
+
+    // A bad value in the file is an error like one on the command line.
+    const std::string bad = dir.write("bad.cfg", "quantorder=x\n");
+    const RunResult broken = runCorvel({"-q", "-c", bad, formula});
+    EXPECT_EQ(broken.status, 255);
+    EXPECT_EQ(broken.err.rfind("[ERROR] Invalid configuration file '" + bad + "': ", 0), 0u) << broken.err;
+    EXPECT_EQ(splitLines(broken.err).size(), 1u);
+}
+
+// Runs corvel on an endless stream of comment lines fed through a pipe, so
+// that it stays busy reading until the time limit ends it.
+RunResult runOnEndlessInput(const std::vector<std::string>& options)
+{
+    TempDir capture;
+    const std::string out_path = capture.path() + "/out";
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    const std::string program = corvelPath();
+    std::vector<std::string> args = options;
+    args.push_back("/dev/stdin");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(pipe_fds[0], 0);
+        dup2(out, 1);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipe_fds[0]);
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    std::string chunk;
+    for (int i = 0; i < 4096; ++i) chunk += "c endless input\n";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int wstatus = 0;
+    for (;;) {
+        // Writing fails once the reader has gone away.
+        if (write(pipe_fds[1], chunk.data(), chunk.size()) < 0) break;
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    close(pipe_fds[1]);
+    waitpid(child, &wstatus, 0);
+    std::signal(SIGPIPE, old_handler);
+    RunResult result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.out = readFile(out_path);
+    return result;
+}
+
+TEST(TimeLimit, EndsTheRunWithStatus99)
+{
+    const RunResult quiet = runOnEndlessInput({"--quiet", "--timeout", "1"});
+    EXPECT_EQ(quiet.status, 99);
+    EXPECT_EQ(quiet.out, "TIMEOUT! Aborting the solution process.\n");
+
+    // Everything printed before the limit stays in order before the message.
+    const RunResult loud = runOnEndlessInput({"--timeout", "1"});
+    EXPECT_EQ(loud.status, 99);
+    EXPECT_NE(loud.out.find("[CONFIG] Time limit (0 = none): 1\n"), std::string::npos);
+    const std::string tail = "[CONFIG] Skolem file: (none)\n\nTIMEOUT! Aborting the solution process.\n";
+    ASSERT_GE(loud.out.size(), tail.size());
+    EXPECT_EQ(loud.out.substr(loud.out.size() - tail.size()), tail);
+}
+
+TEST(Outfile, NeedsGateDetectionOff)
+{
+    TempDir dir;
+    const RunResult run = runCorvel({"-q", "--outfile", dir.path() + "/out.dqdimacs", dir.write("f", kDqbf)});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "[ERROR] Gate detection conflicts with writing a CNF\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
+{
+    TempDir dir;
+    const std::string input = dir.write("in.dqdimacs", kDqbf);
+    const std::string out = dir.path() + "/out.dqdimacs";
+    const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", out, input});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(out), "c Created from '" + input +
+                                 "' by preprocessing\np cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n");
+
+    // The written formula reads back to the same verdict.
+    const RunResult again = runCorvel({"-q", out});
+    EXPECT_EQ(again.status, run.status);
+
+    // "auto": the input name without the extension of its file name.
+    const struct {
+        const char* input;
+        const char* expected;
+    } names[] = {
+        {"plain.dqdimacs", "plain_pre.dqdimacs"},
+        {"noext", "noext_pre.dqdimacs"},
+        {"dir.v2/noext", "dir.v2/noext_pre.dqdimacs"},
+        {"dir.v2/f.dqdimacs", "dir.v2/f_pre.dqdimacs"},
+    };
+    for (const auto& name : names) {
+        dir.write(name.input, kNoClauses);
+        const RunResult automatic = runCorvel({"-q", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
+        EXPECT_EQ(automatic.status, 10) << automatic.err;
+        EXPECT_EQ(readFile(dir.path() + "/" + name.expected),
+                  "c Created from '" + std::string(name.input) + "' by preprocessing\np cnf 2 0\na 1 0\nd 2 1 0\n")
+            << name.expected;
+    }
+}
+
+TEST(Outfile, WriteErrorsAreErrors)
+{
+    TempDir dir;
+    const std::string input = dir.write("in.dqdimacs", kDqbf);
+    for (const std::string& target : {std::string("/dev/full"), dir.path() + "/no/such/dir/out.dqdimacs"}) {
+        const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", target, input});
+        EXPECT_EQ(run.status, 255) << target;
+        EXPECT_EQ(run.err, "[ERROR] Could not write to output stream!\n") << target;
+        EXPECT_EQ(run.out, "") << target;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Skolem, NoCertificateIsClaimedWhileSkolemFunctionsCannotBeBuilt)
+{
+    TempDir dir;
+    const std::string certificate = dir.path() + "/s.aig";
+    // UNSAT: no file and no error.
+    const RunResult unsat = runCorvel({"-q", "--skolem", certificate, dir.write("u", kEmptyClause)});
+    EXPECT_EQ(unsat.status, 20);
+    expectQuietOutput(unsat, "UNSAT");
+    // SAT: the verdict is printed, but a missing certificate is an error.
+    const RunResult sat = runCorvel({"-q", "--skolem", certificate, dir.write("s", kNoClauses)});
+    EXPECT_EQ(sat.status, 255);
+    EXPECT_EQ(sat.out, "SAT\n");
+    EXPECT_EQ(sat.err, "[ERROR] Computing Skolem functions is not available in this build.\n");
+    EXPECT_EQ(readFile(certificate), "");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The formula written by --outfile means what the input meant: an independent
+// DQBF decision procedure (the shared dqbf-oracle tool) gives both the same
+// verdict. This checks the reader and the writer together against a reader
+// that is not ours, including 'e' lines, 'd' lines and free variables.
+#include "run_corvel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace {
+
+std::string toolsDir()
+{
+    // The shared tools lie beside the checkout.
+    for (const std::string& dir : {std::string(CORVEL_SOURCE) + "/../shared/tools", std::string("/work/shared/tools")})
+        if (std::filesystem::exists(dir + "/dqbf-oracle")) return dir;
+    return "";
+}
+
+int shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Oracle, WrittenFormulaHasTheVerdictOfTheInput)
+{
+    const std::string tools = toolsDir();
+    if (tools.empty()) GTEST_SKIP() << "dqbf-oracle not found";
+    TempDir dir;
+    const char* const shapes[] = {
+        "-u 3 -e 4 -c 10",
+        "-u 4 -e 5 -c 14 --e-lines",
+        "-u 3 -e 4 -c 9 --free 2",
+        "--mode qbf -u 3 -e 3 -c 10 -k 2-4",
+    };
+    int verdicts[2] = {0, 0};
+    for (int seed = 1; seed <= 12; ++seed) {
+        const std::string shape = shapes[seed % 4];
+        const std::string input = dir.path() + "/in" + std::to_string(seed) + ".dqdimacs";
+        const std::string output = dir.path() + "/out" + std::to_string(seed) + ".dqdimacs";
+        ASSERT_EQ(shell(tools + "/dqbf-gen " + shape + " --seed " + std::to_string(seed) + " > " + input), 0);
+        const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", output, input});
+        ASSERT_NE(run.status, 255) << run.err;
+        const int expected = shell(tools + "/dqbf-oracle " + input + " > /dev/null");
+        const int actual = shell(tools + "/dqbf-oracle " + output + " > /dev/null");
+        ASSERT_TRUE(expected == 10 || expected == 20) << shape << " seed " << seed;
+        EXPECT_EQ(actual, expected) << shape << " seed " << seed;
+        ++verdicts[expected == 10 ? 0 : 1];
+    }
+    // Both verdicts occur, so a writer that dropped clauses (or added any)
+    // could not pass by luck.
+    EXPECT_GT(verdicts[0], 0);
+    EXPECT_GT(verdicts[1], 0);
+}
+
+}  // namespace

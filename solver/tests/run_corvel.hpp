@@ -1,0 +1,42 @@
+// Runs the built corvel binary as a child process and captures what it does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal number when killed
+    std::string out;
+    std::string err;
+};
+
+// Path of the program under test, in CORVEL_BINARY_DIR when that is set.
+std::string corvelPath();
+
+// Runs corvel with the arguments in the working directory dir (empty: keep the
+// current one); standard input is /dev/null. A memory limit other than 0
+// caps the child's address space, in megabytes.
+RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir = "",
+                    unsigned long memory_limit_mb = 0);
+
+// Lines of a text, without their line breaks.
+std::vector<std::string> splitLines(const std::string& text);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return dir; }
+    // Writes a file inside the directory and returns its full path.
+    std::string write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string dir;
+};
+
+std::string readFile(const std::string& path);

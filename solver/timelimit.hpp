@@ -1,0 +1,13 @@
+// The overall time limit: CPU time of the whole process, user and system.
+#pragma once
+
+using SignalHandler = void (*)(int);
+
+// Arms a one-shot POSIX timer on the process CPU-time clock that raises
+// SIGUSR1 after the given seconds and installs the handler for it. Returns
+// false when any step fails; the run then goes on without a limit.
+bool setCpuTimeout(SignalHandler handler, double seconds);
+
+// Prints "TIMEOUT! Aborting the solution process." on standard output and
+// ends the process with exit status 99.
+void timeoutHandler(int signal);
