@@ -4,6 +4,7 @@ function(corvel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "CORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};CORVEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Tests that read shipped files find them through this path.
+  target_compile_definitions(${T_NAME} PRIVATE CORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -12,8 +12,7 @@
 
 std::string corvelPath()
 {
-    const char* dir = std::getenv("CORVEL_BINARY_DIR");
-    return dir != nullptr ? std::string(dir) + "/corvel" : std::string(CORVEL_PROGRAM);
+    return CORVEL_PROGRAM;
 }
 
 std::string readFile(const std::string& path)

@@ -10,7 +10,7 @@ struct RunResult {
     std::string err;
 };
 
-// Path of the program under test, in CORVEL_BINARY_DIR when that is set.
+// Path of the program under test.
 std::string corvelPath();
 
 // Runs corvel with the arguments in the working directory dir (empty: keep the
