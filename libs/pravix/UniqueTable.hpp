@@ -30,6 +30,9 @@ public:
     std::uint64_t entries() const { return _entries; }
 
 private:
+    // The sum is symmetric, so both orders of a pair meet. It also keeps
+    // nodes built close together in nearby buckets, which measured faster
+    // than any mixing hash although pairs with equal sums share a chain.
     std::uint64_t bucketOf(const Edge& p, const Edge& q) const { return (p.hash() + q.hash()) % _capacity; }
     void grow();
 
