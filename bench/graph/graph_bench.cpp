@@ -99,6 +99,7 @@ struct Result {
     double bytesPerNode;
     double rebuildSeconds;
     std::uint64_t rebuildCalls;
+    std::uint64_t collections;
 };
 
 Result run(std::size_t width, bool sim) {
@@ -114,7 +115,7 @@ Result run(std::size_t width, bool sim) {
         for (std::size_t i = 0; i < width; ++i)
             b.push_back(m.addVariableInternal("b" + std::to_string(i)));
         pravix::Statistics& s = pravix::Statistics::instance();
-        const std::uint64_t calls0 = s.andCalls, new0 = s.newNode;
+        const std::uint64_t calls0 = s.andCalls, new0 = s.newNode, gc0 = s.garbageCollections;
         double t0 = cpuSeconds();
         E miter;
         {
@@ -127,6 +128,7 @@ Result run(std::size_t width, bool sim) {
         r.seconds = t1 - t0;
         r.andCalls = s.andCalls - calls0;
         r.newNodes = s.newNode - new0;
+        r.collections = s.garbageCollections - gc0;
         m.garbageCollect();
         r.liveNodes = m.nodeCount();
         r.bytesPerNode = double(mallinfo2().uordblks - heapBefore) / double(r.liveNodes);
@@ -155,10 +157,11 @@ int main(int argc, char** argv) {
     for (bool sim : {false, true}) {
         const Result r = run(width, sim);
         std::printf("simulation vectors %-3s: %9llu ANDs, %8llu new nodes, %8llu live nodes after gc, %.3f s,"
-                    " %.2f M hashed ANDs/s, %.0f bytes/live node; rebuild (all hits) %.2f M ANDs/s\n",
+                    " %.2f M hashed ANDs/s, %.0f bytes/live node, %llu collections; rebuild (all hits) %.2f M ANDs/s\n",
                     sim ? "on" : "off", static_cast<unsigned long long>(r.andCalls),
                     static_cast<unsigned long long>(r.newNodes), static_cast<unsigned long long>(r.liveNodes),
                     r.seconds, double(r.andCalls) / r.seconds / 1e6, r.bytesPerNode,
+                    static_cast<unsigned long long>(r.collections),
                     double(r.rebuildCalls) / r.rebuildSeconds / 1e6);
     }
     return 0;

@@ -56,18 +56,48 @@ void Node::computeSimulation() {
 
 Node::~Node() { delete _sim; }
 
-std::ostream& operator<<(std::ostream& os, const Node& n) {
-    if (n.isVar()) {
-        const std::string& name = n.manager()->variableName(static_cast<std::size_t>(n.varIndex()));
-        if (name.empty())
-            return os << "v" << n.varIndex();
-        return os << name;
+// The printed form expands the cone as a tree; the expansion runs over an
+// explicit stack so that deep graphs print without recursion.
+std::ostream& operator<<(std::ostream& os, const Node& root) {
+    struct Item {
+        const char* text; // printed as is when set
+        Edge edge;        // otherwise an edge to expand
+    };
+    std::vector<Item> stack;
+    auto expandNode = [&stack, &os](const Node& n) {
+        if (n.isVar()) {
+            const std::string& name = n.manager()->variableName(static_cast<std::size_t>(n.varIndex()));
+            if (name.empty())
+                os << "v" << n.varIndex();
+            else
+                os << name;
+            return;
+        }
+        if (n.isNAND())
+            os << "~";
+        os << "(";
+        stack.push_back({")", Edge()});
+        stack.push_back({nullptr, n.parent2()});
+        stack.push_back({" & ", Edge()});
+        stack.push_back({nullptr, n.parent1()});
+    };
+    expandNode(root);
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        if (item.text != nullptr) {
+            os << item.text;
+        } else if (item.edge.word() == 0) {
+            os << "F";
+        } else if (item.edge.word() == 1) {
+            os << "T";
+        } else {
+            if (item.edge.isInverted())
+                os << "~";
+            expandNode(*item.edge.node());
+        }
     }
-    // Printing is recursive through the edge printer; it is a diagnostic for
-    // small graphs only.
-    if (n.isNAND())
-        os << "~";
-    return os << "(" << n.parent1() << " & " << n.parent2() << ")";
+    return os;
 }
 
 // ---- VarSupport ------------------------------------------------------------

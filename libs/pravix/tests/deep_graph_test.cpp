@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using pravix::EdgeRef;
 using pravix::InternalEdgeRef;
 using pravix::Manager;
@@ -38,6 +40,9 @@ TEST(DeepGraph, EveryWalkIsIterative) {
     EXPECT_EQ(f.getVariablePolarities().size(), 3u);
     EXPECT_GT(root->remainingNodesAfterQuantification(0), 0u);
     EXPECT_EQ(m.sharedSize(std::vector<Node*>{root}), static_cast<std::size_t>(Depth) + 3);
+    std::ostringstream printed;
+    printed << *root;
+    EXPECT_GT(printed.str().size(), static_cast<std::size_t>(Depth));
 
     // Rebuilding walks: cofactors, composition, quantification.
     EXPECT_TRUE(f.cofactor(!v[0].getInternal(), true).isConstant());

@@ -294,3 +294,42 @@ TEST(VariableAssignment, WordsAndMerging) {
 }
 
 } // namespace
+
+namespace {
+
+// A solver answer of "unknown" (here forced by a conflict budget of 0) proves
+// nothing: no equivalence, no constant, no reduced mark, no counterexample.
+TEST(SatChecks, UnknownAnswersProveNothing) {
+    Manager m;
+    m.toggleAutomaticFRAIGing(false);
+    m.settings().sat_reset = 1000000;
+    std::vector<EdgeRef> v;
+    for (int i = 0; i < 5; ++i)
+        v.push_back(m.addVariable(""));
+    const EdgeRef a = (v[0] & v[1]) & (v[2] & v[3]);
+    const EdgeRef b = (v[0] & v[2]) & (v[1] & v[3]);
+    const EdgeRef contradiction = ((v[0] & v[1]) & v[4]) & (v[2] & !(v[0] & v[4]));
+    ASSERT_NE(a.getInternal().node(), b.getInternal().node());
+    ASSERT_FALSE(contradiction.isConstant());
+    m._solver->setConflictBudget(0);
+    const std::size_t queued = m._counterExamples.size();
+    EXPECT_FALSE(m.satEqual(a.getInternal().node(), b.getInternal().node()));
+    EXPECT_FALSE(m.satEqualZero(contradiction.getInternal().node()));
+    EXPECT_FALSE(a.equivalent(b));
+    EXPECT_FALSE(contradiction.isZeroSemantic());
+    EXPECT_EQ(m._counterExamples.size(), queued);
+
+    // The equivalence step of the AND operation: the new node is neither
+    // merged into its equivalent nor marked reduced.
+    m._automaticFRAIGing = true;
+    m._solver->setConflictBudget(0);
+    const EdgeRef c = (v[0] & v[3]) & (v[1] & v[2]);
+    EXPECT_NE(c.getInternal().node(), a.getInternal().node());
+    EXPECT_FALSE(c.getInternal().node()->isReduced());
+    // With a complete solver the same questions are settled.
+    m.resetSolver(true);
+    EXPECT_TRUE(a.equivalent(b));
+    EXPECT_TRUE(contradiction.isZeroSemantic());
+}
+
+} // namespace

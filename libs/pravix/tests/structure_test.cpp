@@ -199,6 +199,9 @@ TEST_F(Structure, ConeQueries) {
     std::ostringstream os;
     os << *xy.node();
     EXPECT_EQ(os.str(), "(y & x)");
+    std::ostringstream os2;
+    os2 << static_cast<const Edge&>(!(v[2].getInternal() & !xy));
+    EXPECT_EQ(os2.str(), "~(z & ~(y & x))");
 }
 
 TEST_F(Structure, ReplacementKeepsIdentityAndOrder) {
