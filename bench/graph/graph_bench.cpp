@@ -2,7 +2,7 @@
 // row-by-row ripple-carry array and a column-compressing carry-save tree over
 // swapped operands) and reports structurally hashed ANDs per second and bytes
 // per live node, with and without simulation vectors.
-//   graph_bench [width]
+//   graph_bench [width [on|off]]   (default: 32, both modes)
 #include "Manager.hpp"
 
 #include <malloc.h>
@@ -154,7 +154,10 @@ Result run(std::size_t width, bool sim) {
 int main(int argc, char** argv) {
     const std::size_t width = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 32;
     std::printf("miter of two %zu-bit multipliers (array vs. carry-save tree)\n", width);
+    const std::string only = argc > 2 ? argv[2] : "";
     for (bool sim : {false, true}) {
+        if ((only == "on" && !sim) || (only == "off" && sim))
+            continue;
         const Result r = run(width, sim);
         std::printf("simulation vectors %-3s: %9llu ANDs, %8llu new nodes, %8llu live nodes after gc, %.3f s,"
                     " %.2f M hashed ANDs/s, %.0f bytes/live node, %llu collections; rebuild (all hits) %.2f M ANDs/s\n",

@@ -273,6 +273,16 @@ public:
     FRAIGManager _fraigManager;
     bool _fraigTimedOut = false;
 
+    // The names under which the reduction engines and BDD sweeping know some
+    // of the fields above.
+    bool& _fraigTimeoutReached = _fraigTimedOut;
+    std::uint64_t& _bddSweepLimit = _sweepNodeLimit;
+    double& _bddSweepDecay = _sweepLimitDecay;
+    bool& _bddSweeping = _sweepAfterQuantification;
+    bool& _bddReplacementActive = _sweepTargetSet;
+    Node*& _bddReplacementTarget = _sweepTarget;
+    bool& _bddReplacementInverted = _sweepTargetInverted;
+
 private:
     // The equivalence step of automatic FRAIGing for a new, unregistered node:
     // true with `result` set when an equivalent node was found.

@@ -288,6 +288,23 @@ TEST_F(Structure, ReductionInterfaceLeavesTheGraphAlone) {
     EXPECT_EQ(m._rewritingManager.localRewriteCone(f).getInternal().word(), f.getInternal().word());
 }
 
+TEST_F(Structure, DebugAndUnderEverySwitch) {
+    m.toggleSimCreation(true);
+    const InternalEdgeRef x = v[0].getInternal(), y = v[1].getInternal(), z = v[2].getInternal();
+    const InternalEdgeRef operands[] = {x, !y, x & z, !(y & z), InternalEdgeRef(nullptr, true), InternalEdgeRef()};
+    for (int flags = 0; flags < 16; ++flags) {
+        const bool nand = flags & 1, trivial = flags & 2, strash = flags & 4, fraig = flags & 8;
+        for (const InternalEdgeRef& a : operands) {
+            for (const InternalEdgeRef& b : operands) {
+                const InternalEdgeRef r = m.DebugAnd(a, b, nand, trivial, strash, fraig);
+                const Table expected = nand ? ~(table(a) & table(b)) : table(a) & table(b);
+                EXPECT_TRUE(table(r) == expected) << flags;
+            }
+        }
+    }
+    m.checkIntegrity();
+}
+
 TEST(Statistics, ReportFormat) {
     Manager m;
     std::ostringstream os;
