@@ -36,6 +36,10 @@ void SimulationTable::insert(Node* n) {
         resize(static_cast<std::uint64_t>(_sizeIndex) + 1);
     const SimVector& v = *n->_sim;
     const std::uint64_t b = v.hash() % _capacity;
+    // A new class also looks up its complement: both bucket loads are
+    // started together so that their cache misses overlap.
+    const std::uint64_t ib = v.inverseHash() % _capacity;
+    __builtin_prefetch(&_buckets[ib]);
     if (Node* head = _buckets[b]) {
         Node* r = head;
         do {
@@ -52,7 +56,7 @@ void SimulationTable::insert(Node* n) {
     ++_entries;
     n->_nEqualSim = n->_pEqualSim = n;
     linkRepresentative(n, b);
-    Node* inv = lookupInverted(v, nullptr);
+    Node* inv = findInverse(v, ib);
     n->_invertedSimClass = inv;
     if (inv != nullptr) {
         assert(inv->_invertedSimClass == 0);
@@ -78,7 +82,11 @@ Node* SimulationTable::lookupInverted(const SimVector& v, Node* nonInvertedClass
         assert(nonInvertedClass->_nEqualSimHash != 0);
         return nonInvertedClass->_invertedSimClass;
     }
-    Node* head = _buckets[v.inverseHash() % _capacity];
+    return findInverse(v, v.inverseHash() % _capacity);
+}
+
+Node* SimulationTable::findInverse(const SimVector& v, std::uint64_t bucket) const {
+    Node* head = _buckets[bucket];
     if (head == nullptr)
         return nullptr;
     Node* r = head;

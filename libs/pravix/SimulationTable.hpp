@@ -36,6 +36,8 @@ public:
     std::uint64_t capacity() const { return _capacity; }
 
 private:
+    // The representative of the class complementary to v in the given bucket.
+    Node* findInverse(const SimVector& v, std::uint64_t bucket) const;
     // Links a representative into the ring of bucket b.
     void linkRepresentative(Node* n, std::uint64_t b);
 
