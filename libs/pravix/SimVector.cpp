@@ -82,6 +82,8 @@ std::uint64_t SimVector::inverseHash() const {
 }
 
 bool SimVector::operator==(const SimVector& o) const {
+    if (_hash != o._hash)
+        return false;
     for (std::size_t i = 0; i < BinCount; ++i)
         if (_bins[i] != o._bins[i])
             return false;

@@ -65,8 +65,10 @@ public:
     std::ostream& print(std::ostream& os) const;
 
 private:
-    std::uint64_t _bins[BinCount] = {};
+    // The hash shares a cache line with the first bins: class lookups and
+    // table growth read the hash of vectors they otherwise barely touch.
     std::uint64_t _hash = 0;
+    std::uint64_t _bins[BinCount] = {};
 };
 
 // One 64-bit random word from three raw draws of the generator (each 31 bits):
