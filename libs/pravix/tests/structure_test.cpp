@@ -305,6 +305,65 @@ TEST_F(Structure, DebugAndUnderEverySwitch) {
     m.checkIntegrity();
 }
 
+TEST_F(Structure, ManagerOperations) {
+    // Names, switches and the simulation utilities.
+    EXPECT_TRUE(m.lookupVariable("y") == v[1]);
+    EXPECT_EQ(v[2].variableName(), "z");
+    const EdgeRef anon = m.addVariable("");
+    const EdgeRef anon2 = m.addVariable("");
+    EXPECT_EQ(anon.variableName(), "");
+    EXPECT_EQ(anon2.variableIndex(), 5u);
+    m.toggleSimCreation(true);
+    m._automaticFRAIGing = true;
+    testing::internal::CaptureStdout();
+    m.toggleSimCreation(false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("WARNING: You are trying to disable sim vector creation"),
+              std::string::npos);
+    EXPECT_TRUE(m.simCreation());
+    m._automaticFRAIGing = false;
+    const EdgeRef f = (v[0] & v[1]) | (v[2] & !v[3]);
+    testing::internal::CaptureStdout();
+    m.recomputeSimulation(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    VariableAssignment a;
+    a.set(0, VariableAssignment::True);
+    m.updateSimTable(a);
+    EXPECT_EQ(m.variableNode(0)->sim().bin(0) & 1u, 1u);
+    EXPECT_GE(m._simTable.maxClassSize(), 1u);
+    m.checkIntegrity();
+    // conjunctPolarity finds conjuncts of the top AND tree.
+    const InternalEdgeRef g = (v[0].getInternal() & !v[1].getInternal()) & v[2].getInternal();
+    EXPECT_EQ(pravix::conjunctPolarity(g, v[1].getInternal()), -1);
+    EXPECT_EQ(pravix::conjunctPolarity(g, v[2].getInternal()), 1);
+    EXPECT_EQ(pravix::conjunctPolarity(g, v[3].getInternal()), 0);
+}
+
+TEST_F(Structure, CollectionTriggerIsStrictlyAboveTheRatio) {
+    // Live nodes: the four variables plus the held ANDs.
+    std::vector<InternalEdgeRef> held;
+    for (int i = 0; i < 6; ++i)
+        v.push_back(m.addVariable(""));
+    std::vector<InternalEdgeRef> dying;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        for (std::size_t j = i + 1; j < v.size(); ++j)
+            ((i + j) % 2 ? held : dying).push_back(v[i].getInternal() & v[j].getInternal());
+    dying.clear();
+    // A ratio just above the dead share does not collect; just below it does.
+    auto share = [this](double delta) {
+        const double dead = double(m.deadNodeCount()), live = double(m.nodeCount());
+        return (dead + delta) / (live + dead);
+    };
+    ASSERT_GT(m.deadNodeCount(), 0u);
+    const auto before = pravix::Statistics::instance().garbageCollections;
+    m.settings().gc_ratio = share(0.5);
+    const InternalEdgeRef miss1 = held[0] & !held[1];
+    EXPECT_EQ(pravix::Statistics::instance().garbageCollections, before);
+    m.settings().gc_ratio = share(-0.5);
+    const InternalEdgeRef miss2 = held[2] & !held[3];
+    EXPECT_EQ(pravix::Statistics::instance().garbageCollections, before + 1);
+    EXPECT_EQ(m.deadNodeCount(), 0u);
+}
+
 TEST(Statistics, ReportFormat) {
     Manager m;
     std::ostringstream os;
