@@ -22,6 +22,11 @@ struct Config {
     unsigned vars;
     unsigned steps;
     unsigned seed;
+    // Non-default settings: counterexample merging, a solver reset after
+    // every check, no node replacement.
+    bool merging = false;
+    int satReset = 10;
+    int nodeReplacement = Settings::NODE_REPLACEMENT_CONE_SIZE;
 };
 
 const Config configs[] = {
@@ -31,6 +36,9 @@ const Config configs[] = {
     {"strash-nosim", false, false, Settings::SCHEDULING_MIN_DEPTH, 12, 60, 4},
     {"strash-nosim-small", false, false, Settings::SCHEDULING_REMAINING_NODES, 3, 12, 5},
     {"fraig-scheduled", true, true, Settings::SCHEDULING_MIN_DEPTH, 8, 30, 6},
+    {"fraig-merging-reset", true, true, Settings::SCHEDULING_NONE, 12, 40, 7, true, 1},
+    {"fraig-no-replacement", true, true, Settings::SCHEDULING_REMAINING_NODES, 10, 40, 8, false, 10,
+     Settings::NODE_REPLACEMENT_NONE},
 };
 
 class Operations : public ::testing::TestWithParam<Config> {
@@ -42,6 +50,9 @@ protected:
         if (!c.sim)
             m.toggleSimCreation(false);
         m.settings().quantifier_scheduling = c.scheduling;
+        m.settings().simvector_merging = c.merging;
+        m.settings().sat_reset = c.satReset;
+        m.settings().node_replacement = c.nodeReplacement;
         for (unsigned i = 0; i < c.vars; ++i)
             vars.push_back(m.addVariable(""));
         rng.seed(c.seed);
@@ -64,7 +75,7 @@ protected:
 };
 
 TEST_P(Operations, ConnectivesMatchTruthTables) {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const tt::Function f = fn(), g = fn(), h = fn();
         expectTable(f.edge, f.table, "construction");
         expectTable(f.edge & g.edge, f.table & g.table, "and");
@@ -79,7 +90,7 @@ TEST_P(Operations, ConnectivesMatchTruthTables) {
 }
 
 TEST_P(Operations, SubstitutionMatchesTruthTables) {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const tt::Function f = fn(), g = fn(), h = fn();
         const unsigned i = pick(), j = (i + 1 + static_cast<unsigned>(rng() % (n() - 1 ? n() - 1 : 1))) % n();
         expectTable(f.edge.cofactor(vars[i]), f.table.cofactor(i, true), "cofactor x");
@@ -117,7 +128,7 @@ TEST_P(Operations, QuantificationMatchesTruthTables) {
             t = t.cofactor(v, false) & t.cofactor(v, true);
         return t;
     };
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 8; ++round) {
         const tt::Function f = fn();
         const unsigned i = pick();
         expectTable(f.edge.existentialQ(vars[i]), exists(f.table, {i}), "exists x");

@@ -333,3 +333,44 @@ TEST(SatChecks, UnknownAnswersProveNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Automatic FRAIGing on many sparse functions: zero checks and candidate
+// checks are refuted by the hundred, so counterexamples are folded into the
+// vectors while candidates are being tested. Every function must keep its
+// truth table and the classes must stay consistent, also with counterexample
+// merging and a solver reset after every check.
+TEST(Fraig, ManyCounterexamplesKeepFunctions) {
+    for (int variant = 0; variant < 2; ++variant) {
+        Manager m;
+        m.settings().simvector_merging = variant == 1;
+        m.settings().sat_reset = variant == 1 ? 1 : 10;
+        std::vector<EdgeRef> vars;
+        for (unsigned i = 0; i < N; ++i)
+            vars.push_back(m.addVariable(""));
+        SparseBuilder b{std::mt19937(21 + variant), vars};
+        const auto updates = pravix::Statistics::instance().simUpdates;
+        std::vector<tt::Function> kept;
+        for (int r = 0; r < 150; ++r) {
+            tt::Function f = b.cube(11 + b.rng() % 4);
+            if (b.rng() % 2) {
+                const tt::Function g = b.cube(11 + b.rng() % 4);
+                f = {f.edge | g.edge, f.table | g.table};
+            }
+            kept.push_back(f);
+        }
+        if (variant == 0) {
+            EXPECT_GT(pravix::Statistics::instance().simUpdates, updates);
+        }
+        for (std::size_t i = 0; i < kept.size(); i += 5)
+            EXPECT_TRUE(tt::evaluate(kept[i].edge, N) == kept[i].table) << i;
+        for (std::size_t i = 1; i < kept.size(); i += 7)
+            EXPECT_EQ(kept[i].edge.equivalent(kept[i - 1].edge), kept[i].table == kept[i - 1].table);
+        m.checkIntegrity();
+        kept.clear();
+        vars.clear();
+    }
+}
+
+} // namespace
