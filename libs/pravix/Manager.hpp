@@ -284,12 +284,20 @@ public:
     bool& _bddReplacementInverted = _sweepTargetInverted;
 
 private:
+    void traceAnd(const Edge& n1, const Edge& n2) const;
+    // Orders the operands (a gets the lower index) and, with `lookup`, looks
+    // the pair up, reviving a dead hit.
+    bool lookupPair(const InternalEdgeRef& n1, const InternalEdgeRef& n2, const InternalEdgeRef*& a,
+                    const InternalEdgeRef*& b, Edge& hit, bool lookup = true);
+    void collectIfManyDead();
     // The equivalence step of automatic FRAIGing for a new, unregistered node:
     // true with `result` set when an equivalent node was found.
     bool findEquivalent(Node* n, InternalEdgeRef& result);
     InternalEdgeRef registerNode(Node* n);
-    // SAT checks answering True (refuted), False (proved) or Undef.
-    int satCheck(Node* n1, Node* n2, int kind);
+    // The four SAT checks share one protocol; the answer is satcore's value
+    // as an int: True refutes, False proves, Undef settles nothing.
+    enum SatCheckKind { CheckEqual = 0, CheckNegated = 1, CheckZero = 2, CheckOne = 3 };
+    int satCheck(Node* n1, Node* n2, SatCheckKind kind);
     void refineCandidates(Node* cls);
     void filterCandidates(std::uint64_t key);
     bool collectCandidates(Node* cls, std::uint64_t key);

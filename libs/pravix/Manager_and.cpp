@@ -24,34 +24,53 @@ inline Parents parentsOf(const Edge& e) { return {e.node()->parent1(), e.node()-
 
 } // namespace
 
-InternalEdgeRef Manager::And(const InternalEdgeRef& n1, const InternalEdgeRef& n2) {
+void Manager::traceAnd(const Edge& n1, const Edge& n2) const {
     if (_verbosity > 1)
         std::cout << "and: " << (n1.isInverted() ? "!" : "") << n1.node()->_index << "   "
                   << (n2.isInverted() ? "!" : "") << n2.node()->_index << std::endl;
+}
+
+bool Manager::lookupPair(const InternalEdgeRef& n1, const InternalEdgeRef& n2, const InternalEdgeRef*& a,
+                         const InternalEdgeRef*& b, Edge& hit, bool lookup) {
+    // Parent 1 of a node is always the edge with the lower index, so that
+    // variables come first.
+    const bool swap = n1.node()->_index > n2.node()->_index;
+    a = swap ? &n2 : &n1;
+    b = swap ? &n1 : &n2;
+    if (!lookup || !_uniqueTable.lookup(*a, *b, hit))
+        return false;
+    reclaimIfDead(hit.node());
+    return true;
+}
+
+void Manager::collectIfManyDead() {
+    if (double(_dead) > _settings.gc_ratio * (double(_nodeCount) + double(_dead)))
+        garbageCollect();
+}
+
+InternalEdgeRef Manager::And(const InternalEdgeRef& n1, const InternalEdgeRef& n2) {
+    traceAnd(n1, n2);
     assert(!(n1.isConstant() || n2.isConstant()));
     Statistics& s = Statistics::instance();
     if (n1.node() == n2.node()) {
         ++s.trivialOperands1;
         return n1.isInverted() == n2.isInverted() ? n1 : InternalEdgeRef();
     }
-    const bool swap = n1.node()->_index > n2.node()->_index;
-    const InternalEdgeRef& a = swap ? n2 : n1;
-    const InternalEdgeRef& b = swap ? n1 : n2;
+    const InternalEdgeRef *a, *b;
     Edge hit;
-    if (_uniqueTable.lookup(a, b, hit)) {
-        reclaimIfDead(hit.node());
+    if (lookupPair(n1, n2, a, b, hit)) {
         if (_verbosity > 2)
             std::cout << "unique hit" << std::endl;
         return InternalEdgeRef(hit);
     }
-    if (double(_dead) > _settings.gc_ratio * (double(_nodeCount) + double(_dead)))
-        garbageCollect();
+    // The pair was not in the table, so no lookup is repeated after this.
+    collectIfManyDead();
     if (!_sweepTargetSet) {
         InternalEdgeRef r;
         if (AndTrivialCase(n1, n2, r))
             return r;
     }
-    Node* n = newNode(a, b);
+    Node* n = newNode(*a, *b);
     if (_simCreation)
         assert(n->_sim != 0);
     n->_index = _nextIndex;
@@ -217,41 +236,24 @@ bool Manager::AndTrivialCase(const InternalEdgeRef& n1, const InternalEdgeRef& n
 }
 
 InternalEdgeRef Manager::strashAnd(const InternalEdgeRef& n1, const InternalEdgeRef& n2) {
-    if (_verbosity > 1 && !n1.isConstant() && !n2.isConstant())
-        std::cout << "and: " << (n1.isInverted() ? "!" : "") << n1.node()->_index << "   "
-                  << (n2.isInverted() ? "!" : "") << n2.node()->_index << std::endl;
     if (n1.word() == 0 || n2.word() == 0)
         return InternalEdgeRef();
     if (n1.word() == 1)
         return n2;
     if (n2.word() == 1)
         return n1;
+    traceAnd(n1, n2);
     if (n1.node() == n2.node()) {
         ++Statistics::instance().trivialOperands1;
         return n1.isInverted() == n2.isInverted() ? n1 : InternalEdgeRef();
     }
-    const bool swap = n1.node()->_index > n2.node()->_index;
-    const InternalEdgeRef& a = swap ? n2 : n1;
-    const InternalEdgeRef& b = swap ? n1 : n2;
+    const InternalEdgeRef *a, *b;
     Edge hit;
-    if (_uniqueTable.lookup(a, b, hit)) {
-        reclaimIfDead(hit.node());
+    if (lookupPair(n1, n2, a, b, hit))
         return InternalEdgeRef(hit);
-    }
-    Node* n = newNode(a, b);
-    n->_index = nextIndex();
-    n->clearFlags(Node::Reduced | Node::Unchanged);
-    if (_verbosity > 2)
-        std::cout << "new: " << n->_index << std::endl;
-    ++_unreduced;
-    ++Statistics::instance().newNode;
-    ref(a.node());
-    ref(b.node());
-    if (_simCreation)
-        _simTable.insert(n);
-    addToNodesList(n);
-    _uniqueTable.insert(n);
-    return InternalEdgeRef(n, false);
+    Node* n = newNode(*a, *b);
+    n->_index = _nextIndex;
+    return registerNode(n);
 }
 
 InternalEdgeRef Manager::DebugAnd(const InternalEdgeRef& n1, const InternalEdgeRef& n2, bool nand, bool useTrivial,
@@ -265,28 +267,23 @@ InternalEdgeRef Manager::DebugAnd(const InternalEdgeRef& n1, const InternalEdgeR
         return finish(n1);
     if (n1.node() == n2.node())
         return finish(n1.isInverted() == n2.isInverted() ? n1 : InternalEdgeRef());
-    const bool swap = n1.node()->_index > n2.node()->_index;
-    const InternalEdgeRef& a = swap ? n2 : n1;
-    const InternalEdgeRef& b = swap ? n1 : n2;
+    const InternalEdgeRef *a, *b;
     Edge hit;
-    if (useStrash && _uniqueTable.lookup(a, b, hit)) {
-        reclaimIfDead(hit.node());
+    if (lookupPair(n1, n2, a, b, hit, useStrash))
         return finish(InternalEdgeRef(hit));
-    }
-    if (double(_dead) > _settings.gc_ratio * (double(_nodeCount) + double(_dead)))
-        garbageCollect();
+    collectIfManyDead();
     if (useTrivial) {
         InternalEdgeRef r;
         if (AndTrivialCase(n1, n2, r))
             return finish(r);
     }
-    Node* n = newNode(a, b);
+    Node* n = newNode(*a, *b);
     if (nand) {
         // The node itself denotes the complement; its vector and temporary
         // word were computed without the flag.
         n->setFlags(Node::Nand);
         if (n->_sim != nullptr)
-            n->_sim->assignAnd(*a.node()->_sim, a.isInverted(), *b.node()->_sim, b.isInverted(), true);
+            n->_sim->assignAnd(*a->node()->_sim, a->isInverted(), *b->node()->_sim, b->isInverted(), true);
         n->_tempSim = ~n->_tempSim;
     }
     n->_index = _nextIndex;
@@ -343,10 +340,6 @@ void Manager::filterCandidates(std::uint64_t key) {
                       _candidates.end());
 }
 
-namespace {
-enum CheckKind { CheckEqual = 0, CheckNegated = 1 };
-}
-
 bool Manager::findEquivalent(Node* n, InternalEdgeRef& result) {
     assert(simCreation() == true);
     Statistics& s = Statistics::instance();
@@ -374,7 +367,7 @@ bool Manager::findEquivalent(Node* n, InternalEdgeRef& result) {
     bool refine = false;
     if (n->_tempSim == 0 && n->_sim->isZero()) {
         ++s.simZero;
-        const int answer = satCheck(n, nullptr, 2);
+        const int answer = satCheck(n, nullptr, CheckZero);
         if (answer == int(satcore::Value::False)) {
             ++s.resultBySatZero;
             ++s.resultBySat;

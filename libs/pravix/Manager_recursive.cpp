@@ -10,6 +10,14 @@ namespace pravix {
 
 namespace {
 
+// Every edge must be a literal: a non-constant edge to a variable node.
+void requireVariables(const std::vector<InternalEdgeRef>& edges) {
+    for (auto var = edges.begin(); var != edges.end(); ++var) {
+        assert(!(var->isConstant()));
+        assert(var->node()->isVar());
+    }
+}
+
 // A parent edge that the cofactor marks show to be constant false.
 inline bool markedFalse(const Edge& e) {
     const Node* p = e.node();
@@ -132,10 +140,7 @@ std::vector<InternalEdgeRef> Manager::vectorCompose(const std::vector<InternalEd
     assert(variables.size() == replacements.size());
     std::vector<InternalEdgeRef> result;
     if (!variables.empty()) {
-        for (auto v = variables.begin(); v != variables.end(); ++v) {
-            assert(!(v->isConstant()));
-            assert(v->node()->isVar());
-        }
+        requireVariables(variables);
         if (roots.empty())
             return result;
         for (std::size_t i = 0; i < variables.size(); ++i) {
@@ -168,6 +173,20 @@ std::vector<EdgeRef> Manager::vectorCompose(const std::vector<EdgeRef>& roots, c
 
 // ---- Cofactors, composition, exchange ---------------------------------------------
 
+namespace {
+// Seeds the cofactor cache for one literal in one pass over the variables:
+// the literal's variable gets its value, every other variable itself.
+void seedLiteral(Manager* m, const InternalEdgeRef& literal) {
+    Node* v = literal.node();
+    for (Node* u : m->_variables) {
+        if (u == v)
+            m->_cache.insert(u, InternalEdgeRef(nullptr, !literal.isInverted()));
+        else
+            m->_cache.insert(u, InternalEdgeRef(u, false));
+    }
+}
+} // namespace
+
 InternalEdgeRef InternalEdgeRef::cofactor(const InternalEdgeRef& var, bool checkSupport) const {
     assert(!var.isConstant());
     assert(var.node()->isVar());
@@ -183,12 +202,7 @@ InternalEdgeRef InternalEdgeRef::cofactor(const InternalEdgeRef& var, bool check
     Node* v = var.node();
     if (checkSupport && !node()->varInSupport(v->varIndex()))
         return *this;
-    for (Node* u : m->_variables) {
-        if (u == v)
-            m->_cache.insert(u, InternalEdgeRef(nullptr, !var.isInverted()));
-        else
-            m->_cache.insert(u, InternalEdgeRef(u, false));
-    }
+    seedLiteral(m, var);
     v->setFlags(var.isInverted() ? Node::CofactorFalse : Node::CofactorTrue);
     m->_cofactorVariable = v->varIndex();
     m->buildCofactorRecursiveUsingCache(node());
@@ -201,10 +215,7 @@ InternalEdgeRef InternalEdgeRef::cofactor(const InternalEdgeRef& var, bool check
 }
 
 InternalEdgeRef InternalEdgeRef::cofactor(const std::vector<InternalEdgeRef>& literals) const {
-    for (auto var = literals.begin(); var != literals.end(); ++var) {
-        assert(!(var->isConstant()));
-        assert(var->node()->isVar());
-    }
+    requireVariables(literals);
     ++Statistics::instance().cofactor;
     if (isConstant())
         return *this;
@@ -227,13 +238,7 @@ std::vector<InternalEdgeRef> InternalEdgeRef::cofactors(const std::vector<Intern
     assert(!var.isConstant());
     assert(var.node()->isVar());
     Manager* m = var.node()->manager();
-    Node* v = var.node();
-    for (Node* u : m->_variables) {
-        if (u == v)
-            m->_cache.insert(u, InternalEdgeRef(nullptr, !var.isInverted()));
-        else
-            m->_cache.insert(u, InternalEdgeRef(u, false));
-    }
+    seedLiteral(m, var);
     for (const InternalEdgeRef& f : functions)
         if (!f.isConstant())
             m->buildCofactorRecursiveUsingCache(f.node());
@@ -248,10 +253,7 @@ std::vector<InternalEdgeRef> InternalEdgeRef::cofactors(const std::vector<Intern
 InternalEdgeRef InternalEdgeRef::compose(const std::vector<InternalEdgeRef>& vars,
                                          const std::vector<InternalEdgeRef>& replacements) const {
     assert(vars.size() == replacements.size());
-    for (const InternalEdgeRef& var : vars) {
-        assert(!(var.isConstant()));
-        assert(var.node()->isVar());
-    }
+    requireVariables(vars);
     ++Statistics::instance().compose;
     if (isConstant())
         return *this;
@@ -271,14 +273,8 @@ InternalEdgeRef InternalEdgeRef::compose(const std::vector<InternalEdgeRef>& var
 InternalEdgeRef InternalEdgeRef::swapVariables(const std::vector<InternalEdgeRef>& vars1,
                                                const std::vector<InternalEdgeRef>& vars2) const {
     assert(vars1.size() == vars2.size());
-    for (auto var = vars1.begin(); var != vars1.end(); ++var) {
-        assert(!(var->isConstant()));
-        assert(var->node()->isVar());
-    }
-    for (auto var = vars2.begin(); var != vars2.end(); ++var) {
-        assert(!(var->isConstant()));
-        assert(var->node()->isVar());
-    }
+    requireVariables(vars1);
+    requireVariables(vars2);
     if (isConstant())
         return *this;
     Manager* m = node()->manager();
@@ -302,10 +298,7 @@ InternalEdgeRef InternalEdgeRef::composeZ(const std::vector<InternalEdgeRef>& va
                                           const InternalEdgeRef& Z) const {
     assert(vars.size() == replacements.size());
     assert(!(Z.isConstant()) && !(Z.isInverted()) && (Z.node()->isVar()));
-    for (auto var = vars.begin(); var != vars.end(); ++var) {
-        assert(!(var->isConstant()));
-        assert(var->node()->isVar());
-    }
+    requireVariables(vars);
     ++Statistics::instance().compose;
     if (isConstant())
         return *this;

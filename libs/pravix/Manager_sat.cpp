@@ -15,7 +15,6 @@ namespace {
 inline satcore::Lit edgeLit(const Edge& e) { return satcore::mkLit(e.node()->_satVar, e.isInverted()); }
 inline satcore::Lit nodeLit(const Node* n) { return satcore::mkLit(n->_satVar); }
 
-enum CheckKind { CheckEqual = 0, CheckNegated = 1, CheckZero = 2, CheckOne = 3 };
 } // namespace
 
 void Manager::resetSolver(bool force) {
@@ -71,7 +70,7 @@ void Manager::createClauses(Node* n1, Node* n2) {
     unlockFlags<Node::Mark1>();
 }
 
-int Manager::satCheck(Node* n1, Node* n2, int kind) {
+int Manager::satCheck(Node* n1, Node* n2, SatCheckKind kind) {
     static const char* const labels[] = {"equivalent? ", "antivalent? ", "zero? ", "one? "};
     if (_verbosity > 3) {
         std::cout << labels[kind] << n1->_index;

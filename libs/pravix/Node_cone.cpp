@@ -176,21 +176,8 @@ bool Node::hasParent(Node* n) const {
 }
 
 std::set<Node*> Node::cone() {
-    std::set<Node*> result;
-    Manager* m = _manager;
-    m->lockFlags<M1>();
-    assert(m->_pending.empty());
-    assert(m->_pendingVisited.empty());
-    postOrder(
-        this, m->_pending, [](Node* t) { return t->flag<M1>(); },
-        [&](Node* t) {
-            t->setFlags(M1);
-            m->_pendingVisited.push_back(t);
-            result.insert(t);
-        });
-    unmark(m->_pendingVisited, M1);
-    m->unlockFlags<M1>();
-    return result;
+    const std::vector<Node*> nodes = coneVector();
+    return std::set<Node*>(nodes.begin(), nodes.end());
 }
 
 std::vector<Node*> Node::coneVector() {

@@ -16,6 +16,18 @@ SimulationTable::~SimulationTable() {
     delete[] _buckets;
 }
 
+namespace {
+// The representatives of one bucket, in ring order from its head.
+void collectRepresentatives(Node* head, std::vector<Node*>& reps) {
+    reps.clear();
+    Node* r = head;
+    do {
+        reps.push_back(r);
+        r = r->_nEqualSimHash;
+    } while (r != head);
+}
+} // namespace
+
 void SimulationTable::linkRepresentative(Node* n, std::uint64_t b) {
     Node* head = _buckets[b];
     if (head == nullptr) {
@@ -185,12 +197,7 @@ void SimulationTable::garbageCollect() {
         Node* head = _buckets[b];
         if (head == nullptr)
             continue;
-        reps.clear();
-        Node* r = head;
-        do {
-            reps.push_back(r);
-            r = r->_nEqualSimHash;
-        } while (r != head);
+        collectRepresentatives(head, reps);
         _buckets[b] = nullptr;
         for (Node* rep : reps) {
             members.clear();
@@ -246,12 +253,7 @@ void SimulationTable::resize(std::uint64_t k) {
         Node* head = old[b];
         if (head == nullptr)
             continue;
-        reps.clear();
-        Node* r = head;
-        do {
-            reps.push_back(r);
-            r = r->_nEqualSimHash;
-        } while (r != head);
+        collectRepresentatives(head, reps);
         for (Node* rep : reps)
             linkRepresentative(rep, rep->_sim->hash() % _capacity);
     }
