@@ -1,0 +1,313 @@
+// `pravix::Manager` owns one structurally hashed and-inverter graph: every
+// node (variables and AND nodes, live and dead), the node list in topological
+// order, the pools of freed nodes and vectors, the unique table, the
+// simulation classes, the graph's SAT solver, the node caches, the external
+// handle table and the reduction engines.
+//
+// The first section is what code outside the library uses. The second holds
+// the operations and state that the library's own techniques (one per source
+// file, and the reduction engines) work with; it is public so that those files
+// need no friendship web, but nothing outside the library should touch it.
+#pragma once
+
+#include "Edge.hpp"
+#include "EdgeRef.hpp"
+#include "ExtRefTable.hpp"
+#include "FRAIGManager.hpp"
+#include "Node.hpp"
+#include "NodeHashMap.hpp"
+#include "RewritingManager.hpp"
+#include "Settings.hpp"
+#include "SimVector.hpp"
+#include "SimulationTable.hpp"
+#include "Statistics.hpp"
+#include "UniqueTable.hpp"
+#include "VariableAssignment.hpp"
+
+#include "random.hpp"
+
+#include <cassert>
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct DdManager;
+struct DdNode;
+
+namespace satcore {
+class IncrementalSolver;
+}
+
+namespace pravix {
+
+class Manager {
+public:
+    Manager();
+    ~Manager();
+    Manager(const Manager&) = delete;
+    Manager& operator=(const Manager&) = delete;
+
+    // ---- Variables ---------------------------------------------------------
+    EdgeRef addVariable(const std::string& name);
+    InternalEdgeRef addVariableInternal(const std::string& name);
+    EdgeRef lookupVariable(const std::string& name);
+    InternalEdgeRef variableInternal(std::size_t index) const;
+    const std::string& variableName(std::size_t index) const;
+    bool isVarIndexValid(std::size_t index) const { return index < _variables.size(); }
+    std::size_t variableCount() const { return _variables.size(); }
+
+    // ---- Functions on handles ----------------------------------------------
+    EdgeRef And(const std::vector<EdgeRef>& v);
+    EdgeRef Or(const std::vector<EdgeRef>& v);
+    const EdgeRef& constantFalse() const { return _constFalse; }
+    const EdgeRef& constantTrue() const { return _constTrue; }
+    std::vector<EdgeRef> vectorCompose(const std::vector<EdgeRef>& roots, const std::vector<EdgeRef>& variables,
+                                       const std::vector<EdgeRef>& replacements);
+
+    // ---- Counts and settings -----------------------------------------------
+    std::uint64_t nodeCount() const { return _nodeCount; }
+    std::uint64_t deadNodeCount() const { return _dead; }
+    std::uint64_t unreducedCount() const { return _unreduced; }
+    std::uint64_t reclaimedCount() const { return _reclaimed; }
+    Settings& settings() { return _settings; }
+    const Settings& settings() const { return _settings; }
+    int verbosity() const { return _verbosity; }
+    void setVerbosity(int v) { _verbosity = v; }
+
+    // ---- Switches and reduction ---------------------------------------------
+    bool simCreation() const { return _simCreation; }
+    void toggleSimCreation(bool on);
+    bool automaticFRAIGing() const { return _automaticFRAIGing; }
+    void toggleAutomaticFRAIGing(bool on);
+    void rewrite();
+    void rewriteCone(Node* n);
+    void makeFRAIG(double timeout);
+    bool fraigTimedOut() const { return _fraigTimedOut; }
+    int bddSweep(InternalEdgeRef& e, bool force);
+    void garbageCollect();
+
+    // ---- Multi-cone queries (Node_cone.cpp) ---------------------------------
+    std::size_t sharedSize(const std::vector<Node*>& nodes) const;
+    std::size_t sharedSize(const std::vector<EdgeRef>& edges) const;
+    std::vector<int> sharedSupport(const std::vector<Node*>& nodes) const;
+    std::vector<int> sharedSupport(const std::vector<EdgeRef>& edges) const;
+    std::vector<int> sharedSupport(const std::vector<Edge>& edges) const;
+
+    // ---- Semantic queries (Manager_semantic.cpp, Manager_redundancy.cpp) ----
+    std::pair<bool, VariableAssignment> satisfyingAssignment(const Edge& e, bool minimize);
+    std::vector<Node*> findRedundantVariablesSAT(Node* f, const std::vector<Node*>& candidates);
+    bool isRedundantVariableSAT(Node* f, Node* v);
+
+    // ---- In-place quantification (Manager_quantify.cpp) ---------------------
+    void existentialQInplace(InternalEdgeRef& f, const InternalEdgeRef& var, bool inner);
+    void existentialQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
+    void universalQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
+
+    // ---- Diagnostics ---------------------------------------------------------
+    void printStatistics(std::ostream& os);
+    void checkIntegrity();
+    void checkNodesList();
+    int modifiedNodes() const;
+    void resetModified();
+
+    static bool structurallyAntivalent(const Edge& a, const Edge& b) { return (a.word() ^ b.word()) == 1; }
+
+    // =========================================================================
+    // Library internals.
+    // =========================================================================
+
+    // Reference counting and node life cycle (Manager_garbage.cpp).
+    void ref(Node* n) {
+        Statistics& s = Statistics::instance();
+        ++s.referenced;
+        if (n == nullptr)
+            return;
+        if (++n->_refCount == 1) {
+            ++_nodeCount;
+            ++s.created;
+            if (_nodeCount > s.maxNodes)
+                s.maxNodes = _nodeCount;
+        }
+    }
+    void deref(Node* n) {
+        ++Statistics::instance().dereferenced;
+        if (n != nullptr)
+            recursiveDeref(n);
+    }
+    void recursiveDeref(Node* n);
+    void reclaim(Node* n);
+    void reclaimIfDead(Node* n) {
+        if (n != nullptr && n->_refCount == 0)
+            reclaim(n);
+    }
+
+    // Nodes, pools and the node list (Manager.cpp).
+    Node* newNode(int varIndex);
+    Node* newNode(const InternalEdgeRef& p1, const InternalEdgeRef& p2);
+    void freeNode(Node* n);
+    SimVector* newSimVector();
+    void freeSimVector(SimVector* v) { _freeSimVectors.push_back(v); }
+    int nextIndex() {
+        assert(_nextIndex < 0x7fffffff);
+        return _nextIndex++;
+    }
+    void addToNodesList(Node* n);
+    Node* firstNode() const { return _nodes; }
+    Node* lastNode() const { return _lastNode; }
+    Node* variableNode(std::size_t index) const { return _variables[index]; }
+
+    // Traversal marks: a walk claims flag bits before it marks nodes with them.
+    template <std::uint32_t F> bool flagsLocked() const { return (_lockedFlags & F) != 0; }
+    template <std::uint32_t F> void lockFlags() {
+        assert(!flagsLocked<F>());
+        _lockedFlags |= F;
+    }
+    template <std::uint32_t F> void unlockFlags() { _lockedFlags &= ~F; }
+
+    // The AND operation (Manager_and.cpp).
+    InternalEdgeRef And(const InternalEdgeRef& n1, const InternalEdgeRef& n2);
+    bool AndTrivialCase(const InternalEdgeRef& n1, const InternalEdgeRef& n2, InternalEdgeRef& result);
+    InternalEdgeRef strashAnd(const InternalEdgeRef& n1, const InternalEdgeRef& n2);
+    InternalEdgeRef DebugAnd(const InternalEdgeRef& n1, const InternalEdgeRef& n2, bool nand, bool useTrivial,
+                             bool useStrash, bool useFRAIG);
+
+    // Node replacement (Manager_replace.cpp).
+    std::int64_t compareQuality(Node* a, Node* b) const;
+    void replace(Node* oldNode, Node* newNode, bool inverted);
+    void fixNodesList();
+
+    // Simulation (Manager_sim.cpp).
+    void recomputeSimulation(bool check);
+    void updateSimTable(bool force);
+    void updateSimTable(const VariableAssignment& a);
+    void updateTempSim(Node* extra);
+    void setTempSimAssignment(const VariableAssignment& a, Node* extra);
+    void addCounterExample(const VariableAssignment& a);
+    void mergeCounterExamples();
+    void addRandomCounterExample() { addCounterExample(VariableAssignment()); }
+
+    // SAT checks (Manager_sat.cpp). Only an "unsatisfiable" answer proves.
+    void resetSolver(bool force);
+    void createClauses(Node* n1, Node* n2);
+    void createClauses(Node* n) { createClauses(n, n); }
+    bool satEqual(Node* n1, Node* n2);
+    bool satEqualNegated(Node* n1, Node* n2);
+    bool satEqualZero(Node* n);
+    bool satEqualOne(Node* n);
+    VariableAssignment modelAssignment() const;
+
+    // Node caches and cached rebuilding (Manager_recursive.cpp).
+    void clearCofactorCache() { _cache.clear(); }
+    void clearPairCache() { _pairCache.clear(); }
+    void buildCofactorRecursiveUsingCache(Node* root);
+    void buildRecursiveUsingCache(Node* root);
+    void buildRecursiveUsingPairCache(Node* root);
+    std::vector<InternalEdgeRef> vectorCompose(const std::vector<InternalEdgeRef>& roots,
+                                               const std::vector<InternalEdgeRef>& variables,
+                                               const std::vector<InternalEdgeRef>& replacements);
+    // Seeds `_cache` with the identity for every variable not yet a key.
+    void seedIdentity();
+
+    // BDD services; the BDD bridge is not part of this build, so no BDD
+    // manager ever exists and sweeping reports that it did nothing.
+    void initBDDManager() {}
+    void buildAIGfromBDD(DdNode* bdd, Node* target);
+
+    ExtRefTable* extRefTable() const { return _extRefTable; }
+
+    // ---- State, in construction order ----------------------------------------
+    ExtRefTable* _extRefTable;
+    std::uint64_t _unreduced = 0;
+    bool _automaticFRAIGing = true;
+    std::int32_t _verbosity = 0;
+    std::uint64_t _nodeCount = 0;
+    std::int32_t _nextIndex = 1;
+    std::uint64_t _dead = 0;
+    std::uint64_t _reclaimed = 0;
+    std::vector<Node*> _freeNodes;
+    std::vector<SimVector*> _freeSimVectors;
+    bool _simCreation = true;
+    std::vector<Node*> _variables;
+    std::map<std::string, std::int32_t> _varMap;
+    std::vector<std::string> _variableNames;
+    Settings _settings;
+    SimulationTable _simTable;
+    std::int32_t _nextSimBin = 0;
+    std::deque<VariableAssignment> _counterExamples;
+    ostrel::Random _simRandom{1};
+    ostrel::Random _tempSimRandom{1};
+    bool _tempSimValid = true;
+    UniqueTable _uniqueTable;
+    Node* _nodes = nullptr;
+    Node* _lastNode = nullptr;
+    NodeHashMap<InternalEdgeRef, Node::CacheValid, Node::CofactorFalse | Node::CofactorTrue> _cache;
+    NodeHashMap<std::pair<InternalEdgeRef, InternalEdgeRef>, Node::ZCacheValid, 0> _pairCache;
+    std::int32_t _cofactorVariable = -1;
+    std::unique_ptr<satcore::IncrementalSolver> _solver;
+    std::int32_t _satChecksSinceReset = 0;
+    std::set<Node*> _satNodes;
+    mutable std::vector<Node*> _traversalStack;
+    mutable std::vector<Node*> _traversalVisited;
+    mutable std::vector<Node*> _pending;
+    mutable std::vector<Node*> _pendingVisited;
+    bool _sweepTargetSet = false;
+    Node* _sweepTarget = nullptr;
+    bool _sweepTargetInverted = false;
+    bool _sweepAfterQuantification = true;
+    DdManager* _bddManager = nullptr;
+    std::uint64_t _sweepNodeLimit = 100;
+    double _sweepLimitDecay = 0.01;
+    double _sweepLimitFactor = 3.0;
+    std::vector<Node*> _rebuildStack;
+    Node* _excludedCandidate = nullptr;
+    std::uint32_t _lockedFlags = 0;
+    EdgeRef _constFalse;
+    EdgeRef _constTrue;
+    RewritingManager _rewritingManager;
+    FRAIGManager _fraigManager;
+    bool _fraigTimedOut = false;
+
+    // The names under which the reduction engines and BDD sweeping know some
+    // of the fields above.
+    bool& _fraigTimeoutReached = _fraigTimedOut;
+    std::uint64_t& _bddSweepLimit = _sweepNodeLimit;
+    double& _bddSweepDecay = _sweepLimitDecay;
+    bool& _bddSweeping = _sweepAfterQuantification;
+    bool& _bddReplacementActive = _sweepTargetSet;
+    Node*& _bddReplacementTarget = _sweepTarget;
+    bool& _bddReplacementInverted = _sweepTargetInverted;
+
+private:
+    void traceAnd(const Edge& n1, const Edge& n2) const;
+    // Orders the operands (a gets the lower index) and, with `lookup`, looks
+    // the pair up, reviving a dead hit.
+    bool lookupPair(const InternalEdgeRef& n1, const InternalEdgeRef& n2, const InternalEdgeRef*& a,
+                    const InternalEdgeRef*& b, Edge& hit, bool lookup = true);
+    void collectIfManyDead();
+    // The equivalence step of automatic FRAIGing for a new, unregistered node:
+    // true with `result` set when an equivalent node was found.
+    bool findEquivalent(Node* n, InternalEdgeRef& result);
+    InternalEdgeRef registerNode(Node* n);
+    // The four SAT checks share one protocol; the answer is satcore's value
+    // as an int: True refutes, False proves, Undef settles nothing.
+    enum SatCheckKind { CheckEqual = 0, CheckNegated = 1, CheckZero = 2, CheckOne = 3 };
+    int satCheck(Node* n1, Node* n2, SatCheckKind kind);
+    void refineCandidates(Node* cls);
+    void filterCandidates(std::uint64_t key);
+    bool collectCandidates(Node* cls, std::uint64_t key);
+
+    // Candidate set of the equivalence step, sorted descending so the
+    // smallest node is at the back; reused across calls.
+    std::vector<Node*> _candidates;
+    std::vector<Node*> _classMembers;
+};
+
+bool functionallyEquivalent(const Edge& a, const Edge& b);
+
+} // namespace pravix
