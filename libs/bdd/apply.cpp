@@ -1,0 +1,323 @@
+// The operations: conjunction, exclusive or and existential abstraction, run by
+// one engine on an explicit stack of frames so that the depth of a BDD never
+// reaches the call stack.
+//
+// Ownership. Every result handed from a frame to its parent (`ret`) and every
+// branch result a frame keeps (`t` in the else stage, `t` and `e` in the OR stage)
+// carries one reference. That keeps intermediate results alive across a garbage
+// collection triggered by node allocation, and it lets an aborted operation give
+// back exactly what it holds. The top-level result is handed to the caller
+// unreferenced, as usual for this kind of interface.
+//
+// Abort. A limit stops the operation at the node creation that would break it
+// (or at a periodic time poll); a due automatic reordering stops it at the next
+// step. Either way the frames are unwound and their references released; after a
+// reordering the operation restarts from scratch.
+#include "bdd.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace bdd {
+
+namespace {
+
+enum Stage : std::uint8_t { kStart, kThen, kElse, kOr };
+
+constexpr std::uint32_t kOne = 0;
+constexpr std::uint32_t kZero = 1;
+
+// Loop steps between two time polls when no node is being created.
+constexpr std::uint32_t kStepPollInterval = 4096;
+
+}  // namespace
+
+Bdd Manager::bddAnd(Bdd f, Bdd g) { return runOperation(kAnd, f.bits(), g.bits()); }
+
+Bdd Manager::bddXor(Bdd f, Bdd g) { return runOperation(kXor, f.bits(), g.bits()); }
+
+Bdd Manager::existAbstract(Bdd f, Bdd cube) { return runOperation(kExist, f.bits(), cube.bits()); }
+
+Bdd Manager::bddIte(Bdd f, Bdd g, Bdd h) {
+    const Bdd high = bddAnd(f, g);
+    if (high.isNull()) {
+        return high;
+    }
+    ref(high);
+    const Bdd low = bddAnd(!f, h);
+    if (low.isNull()) {
+        deref(high);
+        return low;
+    }
+    ref(low);
+    const Bdd r = bddOr(high, low);
+    if (!r.isNull()) {
+        ref(r);
+    }
+    deref(high);
+    deref(low);
+    if (!r.isNull()) {
+        dropRef(r.bits());  // back to unreferenced, alive
+    }
+    return r;
+}
+
+Bdd Manager::runOperation(std::uint8_t op, std::uint32_t f, std::uint32_t g) {
+    assert(!Bdd::fromBits(f).isNull() && !Bdd::fromBits(g).isNull());
+    for (;;) {
+        if (abort_ == Abort::Reorder || (autoReorder_ && nodeCount() >= nextReorder_)) {
+            abort_ = Abort::None;
+            sift();
+        }
+        if (timeLimited_ && pollTime()) {
+            abort_ = Abort::None;
+            error_ = Error::TimeLimit;
+            return Bdd();
+        }
+        const std::uint32_t r = applyLoop(op, f, g);
+        if (r != kNil) {
+            dropRef(r);
+            return Bdd::fromBits(r);
+        }
+        const Abort why = abort_;
+        abort_ = Abort::None;
+        if (why == Abort::Reorder) {
+            sift();
+            continue;
+        }
+        error_ = why == Abort::NodeLimit ? Error::NodeLimit : Error::TimeLimit;
+        return Bdd();
+    }
+}
+
+void Manager::pushFrame(std::uint8_t op, std::uint32_t f, std::uint32_t g, bool negate) {
+    frames_.push_back(Frame{f, g, kNil, kNil, 0, op, kStart, negate, false});
+}
+
+// Terminal cases and the computed table. Returns true with an owned result in
+// `result` (before the frame's negation); otherwise normalises the frame's
+// operands and sets its level.
+bool Manager::startFrame(Frame& fr, std::uint32_t& result) {
+    std::uint32_t f = fr.f;
+    std::uint32_t g = fr.g;
+    switch (fr.op) {
+    case kAnd:
+        if (f == kZero || g == kZero || f == (g ^ 1u)) {
+            result = kZero;
+            return true;
+        }
+        if (f == kOne || f == g) {
+            result = g;
+            refNode(g >> 1);
+            return true;
+        }
+        if (g == kOne) {
+            result = f;
+            refNode(f >> 1);
+            return true;
+        }
+        if (f > g) {
+            std::swap(f, g);
+        }
+        break;
+    case kXor:
+        // XOR commutes with complementing an operand, so only regular operands
+        // reach the table.
+        fr.negate ^= ((f ^ g) & 1u) != 0;
+        f &= ~1u;
+        g &= ~1u;
+        if (f == g) {
+            result = kZero;
+            return true;
+        }
+        if (f == kOne || g == kOne) {
+            result = (f == kOne ? g : f) ^ 1u;
+            refNode(result >> 1);
+            return true;
+        }
+        if (f > g) {
+            std::swap(f, g);
+        }
+        break;
+    default: {
+        assert(fr.op == kExist);
+        if ((f >> 1) == 0) {
+            result = f;
+            return true;
+        }
+        const std::uint32_t lf = levelOfEdge(f);
+        while (g != kOne && levelOfEdge(g) < lf) {
+            assert(nodes_[g >> 1].else_ == kZero && (g & 1u) == 0);
+            g = nodes_[g >> 1].then_;
+        }
+        if (g == kOne) {
+            result = f;
+            refNode(f >> 1);
+            return true;
+        }
+        fr.f = f;
+        fr.g = g;
+        if (cacheLookup(kExist, f, g, result)) {
+            refNode(result >> 1);
+            return true;
+        }
+        fr.level = lf;
+        fr.quantify = levelOfEdge(g) == lf;
+        return false;
+    }
+    }
+    fr.f = f;
+    fr.g = g;
+    if (cacheLookup(fr.op, f, g, result)) {
+        refNode(result >> 1);
+        return true;
+    }
+    fr.level = std::min(levelOfEdge(f), levelOfEdge(g));
+    return false;
+}
+
+std::uint32_t Manager::applyLoop(std::uint8_t op, std::uint32_t f, std::uint32_t g) {
+    frames_.clear();
+    pushFrame(op, f, g, false);
+    std::uint32_t ret = kNil;
+    std::uint32_t steps = 0;
+    while (!frames_.empty()) {
+        if (abort_ != Abort::None ||
+            (timeLimited_ && ++steps == kStepPollInterval && (steps = 0, pollTime()))) {
+            break;
+        }
+        Frame& fr = frames_.back();
+        std::uint32_t ft, fe, gt, ge;
+        switch (fr.stage) {
+        case kStart: {
+            std::uint32_t r;
+            if (startFrame(fr, r)) {
+                ret = r ^ static_cast<std::uint32_t>(fr.negate);
+                frames_.pop_back();
+                continue;
+            }
+            fr.stage = kThen;
+            cofactors(fr.f, fr.level, ft, fe);
+            if (fr.op == kExist) {
+                gt = fr.quantify ? nodes_[fr.g >> 1].then_ : fr.g;
+            } else {
+                cofactors(fr.g, fr.level, gt, ge);
+            }
+            const std::uint8_t childOp = fr.op;
+            pushFrame(childOp, ft, gt, false);
+            continue;
+        }
+        case kThen: {
+            fr.t = ret;
+            ret = kNil;
+            if (fr.quantify && fr.t == kOne) {
+                // One branch already satisfies the disjunction.
+                cacheInsert(kExist, fr.f, fr.g, kOne);
+                ret = kOne;
+                frames_.pop_back();
+                continue;
+            }
+            fr.stage = kElse;
+            cofactors(fr.f, fr.level, ft, fe);
+            if (fr.op == kExist) {
+                ge = fr.quantify ? nodes_[fr.g >> 1].then_ : fr.g;
+            } else {
+                cofactors(fr.g, fr.level, gt, ge);
+            }
+            const std::uint8_t childOp = fr.op;
+            pushFrame(childOp, fe, ge, false);
+            continue;
+        }
+        case kElse: {
+            const std::uint32_t t = fr.t;
+            const std::uint32_t e = ret;
+            ret = kNil;
+            std::uint32_t r;
+            if (fr.quantify) {
+                if (e == kOne || t == (e ^ 1u)) {
+                    derefNode(t >> 1);
+                    derefNode(e >> 1);
+                    r = kOne;
+                } else if (t == e) {
+                    dropRef(e);
+                    r = t;
+                } else {
+                    // t OR e, as the complement of (NOT t) AND (NOT e).
+                    fr.e = e;
+                    fr.stage = kOr;
+                    pushFrame(kAnd, t ^ 1u, e ^ 1u, true);
+                    continue;
+                }
+            } else {
+                r = makeNode(invPerm_[fr.level], fr.level, t, e);
+                if (r == kNil) {
+                    frames_.pop_back();  // its references went with the failed node
+                    break;
+                }
+            }
+            cacheInsert(fr.op, fr.f, fr.g, r);
+            ret = r ^ static_cast<std::uint32_t>(fr.negate);
+            frames_.pop_back();
+            continue;
+        }
+        default: {
+            assert(fr.stage == kOr);
+            const std::uint32_t r = ret;
+            derefNode(fr.t >> 1);
+            derefNode(fr.e >> 1);
+            cacheInsert(kExist, fr.f, fr.g, r);
+            ret = r ^ static_cast<std::uint32_t>(fr.negate);
+            frames_.pop_back();
+            continue;
+        }
+        }
+        break;  // only a failed node creation leaves the switch
+    }
+    if (frames_.empty() && ret != kNil) {
+        return ret;  // a reordering that fell due at the very end waits for the next operation
+    }
+    if (ret != kNil) {
+        derefNode(ret >> 1);
+    }
+    releaseFrames();
+    assert(abort_ != Abort::None);
+    return kNil;
+}
+
+void Manager::releaseFrames() {
+    for (const Frame& fr : frames_) {
+        if (fr.stage == kElse) {
+            derefNode(fr.t >> 1);
+        } else if (fr.stage == kOr) {
+            derefNode(fr.t >> 1);
+            derefNode(fr.e >> 1);
+        }
+    }
+    frames_.clear();
+}
+
+Bdd Manager::indicesToCube(const std::vector<int>& indices) {
+    std::vector<unsigned> vars;
+    vars.reserve(indices.size());
+    for (int i : indices) {
+        assert(i >= 0);
+        ithVar(static_cast<unsigned>(i));
+        vars.push_back(static_cast<unsigned>(i));
+    }
+    // Built bottom-up, so deepest level first.
+    std::sort(vars.begin(), vars.end(), [this](unsigned a, unsigned b) { return perm_[a] > perm_[b]; });
+    vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+    std::uint32_t cube = kOne;
+    for (unsigned v : vars) {
+        cube = makeNode(v, perm_[v], cube, kZero);
+        if (cube == kNil) {
+            error_ = abort_ == Abort::NodeLimit ? Error::NodeLimit : Error::TimeLimit;
+            abort_ = Abort::None;
+            return Bdd();
+        }
+    }
+    dropRef(cube);
+    return Bdd::fromBits(cube);
+}
+
+}  // namespace bdd

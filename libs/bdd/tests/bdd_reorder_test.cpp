@@ -1,0 +1,159 @@
+// Referenced functions survive sifting (explicit and automatic) and imposed
+// orders: same edge, same truth table, canonical form, and equal functions still
+// share one node.
+#include "bdd_test_util.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+using bdd::Bdd;
+using bdd::Manager;
+using namespace bddtest;
+
+namespace {
+
+struct Held {
+    Bdd f;
+    Table table;
+};
+
+// Functions whose size depends strongly on the order: sums of pairwise products
+// x_i & x_{i+n/2}, plus random ones.
+std::vector<Held> buildFunctions(Manager& m, std::mt19937& rng, unsigned n) {
+    std::vector<Held> held;
+    Bdd sum = m.zero();
+    for (unsigned i = 0; i < n / 2; ++i) {
+        const Bdd p = m.bddAnd(m.ithVar(i), m.ithVar(i + n / 2));
+        m.ref(p);
+        const Bdd s = m.bddOr(sum, p);
+        m.ref(s);
+        m.deref(p);
+        m.deref(sum);
+        sum = s;
+    }
+    held.push_back({sum, tableOf(m, sum, n)});
+    for (int i = 0; i < 8; ++i) {
+        const Table t = randomTable(rng, n);
+        held.push_back({fromTable(m, t, n), t});
+    }
+    return held;
+}
+
+void expectPreserved(Manager& m, const std::vector<Held>& held, unsigned n) {
+    for (const Held& h : held) {
+        EXPECT_EQ(tableOf(m, h.f, n), h.table);
+        expectCanonical(m, h.f);
+        const Bdd again = fromTable(m, h.table, n);
+        EXPECT_EQ(again, h.f);
+        m.deref(again);
+    }
+    std::vector<unsigned> seenLevels;
+    for (unsigned v = 0; v < m.numVars(); ++v) {
+        EXPECT_EQ(m.varAtLevel(m.level(v)), v);
+    }
+}
+
+void release(Manager& m, const std::vector<Held>& held) {
+    for (const Held& h : held) {
+        m.deref(h.f);
+    }
+}
+
+TEST(BddReorder, ExplicitSiftingPreservesFunctionsAndShrinks) {
+    std::mt19937 rng(7);
+    const unsigned n = 10;
+    Manager m(n);
+    const std::size_t baseline = m.nodeCount();
+    std::vector<Held> held = buildFunctions(m, rng, n);
+    // The pairwise sum alone: sifting interleaves the pairs (linear size).
+    Manager single(n);
+    std::vector<Held> one = buildFunctions(single, rng, n);
+    for (std::size_t i = 1; i < one.size(); ++i) {
+        single.deref(one[i].f);
+    }
+    one.resize(1);
+    single.garbageCollect();
+    const std::size_t before = single.dagSize(one[0].f);
+    single.reduceHeap(0);
+    EXPECT_LT(single.dagSize(one[0].f), before);
+    EXPECT_EQ(single.reorderings(), 1u);
+    expectPreserved(single, one, n);
+
+    m.reduceHeap(0);
+    expectPreserved(m, held, n);
+    release(m, held);
+    EXPECT_EQ(m.nodeCount(), baseline);
+}
+
+TEST(BddReorder, ShuffleToGivenOrders) {
+    std::mt19937 rng(99);
+    const unsigned n = 9;
+    Manager m(n);
+    const std::size_t baseline = m.nodeCount();
+    std::vector<Held> held = buildFunctions(m, rng, n);
+    std::vector<unsigned> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    for (int round = 0; round < 6; ++round) {
+        std::shuffle(order.begin(), order.end(), rng);
+        ASSERT_TRUE(m.shuffleHeap(order));
+        for (unsigned lvl = 0; lvl < n; ++lvl) {
+            EXPECT_EQ(m.varAtLevel(lvl), order[lvl]);
+        }
+        expectPreserved(m, held, n);
+    }
+    // Not permutations: refused, order unchanged.
+    EXPECT_FALSE(m.shuffleHeap({0, 1}));
+    std::vector<unsigned> dup = order;
+    dup[0] = dup[1];
+    EXPECT_FALSE(m.shuffleHeap(dup));
+    for (unsigned lvl = 0; lvl < n; ++lvl) {
+        EXPECT_EQ(m.varAtLevel(lvl), order[lvl]);
+    }
+    // Sifting from a scrambled order, then operations in the new order.
+    m.reduceHeap(0);
+    expectPreserved(m, held, n);
+    const Bdd conj = m.bddAnd(held[1].f, held[2].f);
+    Table t(held[1].table.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t[i] = held[1].table[i] & held[2].table[i];
+    }
+    m.ref(conj);
+    EXPECT_EQ(tableOf(m, conj, n), t);
+    m.deref(conj);
+    release(m, held);
+    EXPECT_EQ(m.nodeCount(), baseline);
+}
+
+TEST(BddReorder, AutomaticSiftingAtThreshold) {
+    std::mt19937 rng(3);
+    const unsigned n = 10;
+    Manager m(n);
+    const std::size_t baseline = m.nodeCount();
+    m.enableAutoReorder();
+    m.setNextReordering(40);
+    EXPECT_EQ(m.nextReordering(), 40u);
+    std::vector<Held> held = buildFunctions(m, rng, n);
+    EXPECT_GE(m.reorderings(), 1u);
+    EXPECT_GT(m.nextReordering(), 40u);
+    // Further operations while functions are held and reordering keeps firing.
+    for (int i = 0; i < 20; ++i) {
+        const Held& a = held[rng() % held.size()];
+        const Held& b = held[rng() % held.size()];
+        m.setNextReordering(m.nodeCount());
+        const Bdd x = m.bddXor(a.f, b.f);
+        ASSERT_FALSE(x.isNull());
+        m.ref(x);
+        Table t(a.table.size());
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            t[k] = a.table[k] ^ b.table[k];
+        }
+        held.push_back({x, t});
+    }
+    EXPECT_GE(m.reorderings(), 10u);
+    m.disableAutoReorder();
+    expectPreserved(m, held, n);
+    release(m, held);
+    EXPECT_EQ(m.nodeCount(), baseline);
+}
+
+}  // namespace

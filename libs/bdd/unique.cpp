@@ -1,0 +1,64 @@
+// Per-level unique tables: chained hash tables keyed by the two children.
+//
+// The key leaves out the variable because every node of a table has the variable
+// of its level. The hash therefore does not depend on the level, which lets
+// reordering move a whole table to another level without rehashing it.
+#include "bdd.hpp"
+
+#include <cassert>
+
+namespace bdd {
+
+std::uint32_t Manager::hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(t) << 32) | e;
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+void Manager::initSubtable(Subtable& st, std::size_t slots) {
+    unsigned bits = 0;
+    while ((std::size_t(1) << bits) < slots) {
+        ++bits;
+    }
+    slots_ -= st.buckets.size();
+    st.buckets.assign(std::size_t(1) << bits, kNil);
+    slots_ += st.buckets.size();
+    st.shift = 64 - bits;
+    st.keys = 0;
+}
+
+void Manager::insertNode(Subtable& st, std::uint32_t node) {
+    std::uint32_t& head = st.buckets[hashPair(nodes_[node].then_, nodes_[node].else_, st.shift)];
+    nodes_[node].next = head;
+    head = node;
+    ++st.keys;
+}
+
+void Manager::unlinkNode(Subtable& st, std::uint32_t node) {
+    std::uint32_t* link = &st.buckets[hashPair(nodes_[node].then_, nodes_[node].else_, st.shift)];
+    while (*link != node) {
+        assert(*link != kNil);
+        link = &nodes_[*link].next;
+    }
+    *link = nodes_[node].next;
+    --st.keys;
+}
+
+// Doubles the bucket array; chains are short, so relinking is linear in the keys.
+void Manager::resizeSubtable(Subtable& st) {
+    std::vector<std::uint32_t> old;
+    old.swap(st.buckets);
+    slots_ -= old.size();
+    const std::size_t keys = st.keys;
+    initSubtable(st, old.size() * 2);
+    for (std::uint32_t head : old) {
+        while (head != kNil) {
+            const std::uint32_t next = nodes_[head].next;
+            insertNode(st, head);
+            head = next;
+        }
+    }
+    assert(st.keys == keys);
+    (void)keys;
+}
+
+}  // namespace bdd
