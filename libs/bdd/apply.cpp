@@ -13,7 +13,7 @@
 // (or at a periodic time poll); a due automatic reordering stops it at the next
 // step. Either way the frames are unwound and their references released; after a
 // reordering the operation restarts from scratch.
-#include "bdd.hpp"
+#include "internal.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -21,8 +21,6 @@
 namespace bdd {
 
 namespace {
-
-enum Stage : std::uint8_t { kStart, kThen, kElse, kOr };
 
 constexpr std::uint32_t kOne = 0;
 constexpr std::uint32_t kZero = 1;
@@ -69,6 +67,7 @@ Bdd Manager::runOperation(std::uint8_t op, std::uint32_t f, std::uint32_t g) {
             abort_ = Abort::None;
             sift();
         }
+        adaptCache();
         if (timeLimited_ && pollTime()) {
             abort_ = Abort::None;
             error_ = Error::TimeLimit;
@@ -90,62 +89,52 @@ Bdd Manager::runOperation(std::uint8_t op, std::uint32_t f, std::uint32_t g) {
     }
 }
 
-void Manager::pushFrame(std::uint8_t op, std::uint32_t f, std::uint32_t g, bool negate) {
-    frames_.push_back(Frame{f, g, kNil, kNil, 0, op, kStart, negate, false});
-}
-
-// Terminal cases and the computed table. Returns true with an owned result in
-// `result` (before the frame's negation); otherwise normalises the frame's
-// operands and sets its level.
-bool Manager::startFrame(Frame& fr, std::uint32_t& result) {
-    std::uint32_t f = fr.f;
-    std::uint32_t g = fr.g;
-    switch (fr.op) {
-    case kAnd:
+// Terminal cases, shared by every frame and tried before a child frame is even
+// pushed. True with an owned result (before any negation of the frame).
+bool Manager::terminalCase(std::uint8_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result) {
+    if (op == kAnd) {
         if (f == kZero || g == kZero || f == (g ^ 1u)) {
             result = kZero;
             return true;
         }
         if (f == kOne || f == g) {
             result = g;
-            refNode(g >> 1);
-            return true;
-        }
-        if (g == kOne) {
+        } else if (g == kOne) {
             result = f;
-            refNode(f >> 1);
+        } else {
+            return false;
+        }
+    } else if (op == kXor) {
+        if (f == g || f == (g ^ 1u)) {
+            result = (f ^ g) ^ 1u;  // zero for equal operands, one for complementary ones
             return true;
         }
-        if (f > g) {
-            std::swap(f, g);
+        if ((f >> 1) != 0 && (g >> 1) != 0) {
+            return false;
         }
-        break;
-    case kXor:
-        // XOR commutes with complementing an operand, so only regular operands
-        // reach the table.
-        fr.negate ^= ((f ^ g) & 1u) != 0;
-        f &= ~1u;
-        g &= ~1u;
-        if (f == g) {
-            result = kZero;
-            return true;
+        result = f ^ g ^ 1u;  // a constant operand: the other one, complemented by one
+    } else {
+        if ((f >> 1) != 0) {
+            return false;
         }
-        if (f == kOne || g == kOne) {
-            result = (f == kOne ? g : f) ^ 1u;
-            refNode(result >> 1);
-            return true;
-        }
-        if (f > g) {
-            std::swap(f, g);
-        }
-        break;
-    default: {
-        assert(fr.op == kExist);
-        if ((f >> 1) == 0) {
-            result = f;
-            return true;
-        }
-        const std::uint32_t lf = levelOfEdge(f);
+        result = f;
+    }
+    refNode(result >> 1);
+    return true;
+}
+
+// Terminal cases and the computed table. Returns true with an owned result in
+// `result` (before the frame's negation); otherwise normalises the frame's
+// operands, sets its level and else-cofactors, and returns the then-cofactors.
+bool Manager::startFrame(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt) {
+    std::uint32_t f = fr.f;
+    std::uint32_t g = fr.g;
+    if (terminalCase(fr.op, f, g, result)) {
+        return true;
+    }
+    const Node& nf = nodes_[f >> 1];
+    const std::uint32_t lf = perm_[nf.var];  // f is not constant here
+    if (fr.op == kExist) {
         while (g != kOne && levelOfEdge(g) < lf) {
             assert(nodes_[g >> 1].else_ == kZero && (g & 1u) == 0);
             g = nodes_[g >> 1].then_;
@@ -162,9 +151,21 @@ bool Manager::startFrame(Frame& fr, std::uint32_t& result) {
             return true;
         }
         fr.level = lf;
+        ft = nf.then_ ^ (f & 1u);
+        fr.fe = nf.else_ ^ (f & 1u);
         fr.quantify = levelOfEdge(g) == lf;
+        gt = fr.ge = fr.quantify ? nodes_[g >> 1].then_ : g;
         return false;
     }
+    if (fr.op == kXor) {
+        // XOR commutes with complementing an operand, so only regular operands
+        // reach the table.
+        fr.negate ^= ((f ^ g) & 1u) != 0;
+        f &= ~1u;
+        g &= ~1u;
+    }
+    if (f > g) {
+        std::swap(f, g);
     }
     fr.f = f;
     fr.g = g;
@@ -172,7 +173,25 @@ bool Manager::startFrame(Frame& fr, std::uint32_t& result) {
         refNode(result >> 1);
         return true;
     }
-    fr.level = std::min(levelOfEdge(f), levelOfEdge(g));
+    // Neither operand is constant here.
+    const Node& nodeF = nodes_[f >> 1];
+    const Node& nodeG = nodes_[g >> 1];
+    const std::uint32_t levelF = perm_[nodeF.var];
+    const std::uint32_t levelG = perm_[nodeG.var];
+    const std::uint32_t lvl = std::min(levelF, levelG);
+    fr.level = lvl;
+    if (levelF == lvl) {
+        ft = nodeF.then_ ^ (f & 1u);
+        fr.fe = nodeF.else_ ^ (f & 1u);
+    } else {
+        ft = fr.fe = f;
+    }
+    if (levelG == lvl) {
+        gt = nodeG.then_ ^ (g & 1u);
+        fr.ge = nodeG.else_ ^ (g & 1u);
+    } else {
+        gt = fr.ge = g;
+    }
     return false;
 }
 
@@ -187,52 +206,48 @@ std::uint32_t Manager::applyLoop(std::uint8_t op, std::uint32_t f, std::uint32_t
             break;
         }
         Frame& fr = frames_.back();
-        std::uint32_t ft, fe, gt, ge;
+        std::uint32_t r;
+        // A child that is a terminal case is settled on the spot: the stages then
+        // fall through without a frame of their own.
         switch (fr.stage) {
         case kStart: {
-            std::uint32_t r;
-            if (startFrame(fr, r)) {
+            std::uint32_t ft, gt;
+            if (startFrame(fr, r, ft, gt)) {
                 ret = r ^ static_cast<std::uint32_t>(fr.negate);
                 frames_.pop_back();
                 continue;
             }
             fr.stage = kThen;
-            cofactors(fr.f, fr.level, ft, fe);
-            if (fr.op == kExist) {
-                gt = fr.quantify ? nodes_[fr.g >> 1].then_ : fr.g;
-            } else {
-                cofactors(fr.g, fr.level, gt, ge);
+            if (!terminalCase(fr.op, ft, gt, ret)) {
+                const std::uint8_t childOp = fr.op;
+                pushFrame(childOp, ft, gt, false);
+                continue;
             }
-            const std::uint8_t childOp = fr.op;
-            pushFrame(childOp, ft, gt, false);
-            continue;
         }
-        case kThen: {
+            [[fallthrough]];
+        case kThen:
             fr.t = ret;
             ret = kNil;
             if (fr.quantify && fr.t == kOne) {
                 // One branch already satisfies the disjunction.
                 cacheInsert(kExist, fr.f, fr.g, kOne);
-                ret = kOne;
+                ret = kOne ^ static_cast<std::uint32_t>(fr.negate);
                 frames_.pop_back();
                 continue;
             }
             fr.stage = kElse;
-            cofactors(fr.f, fr.level, ft, fe);
-            if (fr.op == kExist) {
-                ge = fr.quantify ? nodes_[fr.g >> 1].then_ : fr.g;
-            } else {
-                cofactors(fr.g, fr.level, gt, ge);
+            if (!terminalCase(fr.op, fr.fe, fr.ge, ret)) {
+                const std::uint8_t childOp = fr.op;
+                const std::uint32_t fe = fr.fe;
+                const std::uint32_t ge = fr.ge;
+                pushFrame(childOp, fe, ge, false);
+                continue;
             }
-            const std::uint8_t childOp = fr.op;
-            pushFrame(childOp, fe, ge, false);
-            continue;
-        }
+            [[fallthrough]];
         case kElse: {
             const std::uint32_t t = fr.t;
             const std::uint32_t e = ret;
             ret = kNil;
-            std::uint32_t r;
             if (fr.quantify) {
                 if (e == kOne || t == (e ^ 1u)) {
                     derefNode(t >> 1);
@@ -260,16 +275,15 @@ std::uint32_t Manager::applyLoop(std::uint8_t op, std::uint32_t f, std::uint32_t
             frames_.pop_back();
             continue;
         }
-        default: {
+        default:
             assert(fr.stage == kOr);
-            const std::uint32_t r = ret;
+            r = ret;
             derefNode(fr.t >> 1);
             derefNode(fr.e >> 1);
             cacheInsert(kExist, fr.f, fr.g, r);
             ret = r ^ static_cast<std::uint32_t>(fr.negate);
             frames_.pop_back();
             continue;
-        }
         }
         break;  // only a failed node creation leaves the switch
     }

@@ -105,9 +105,10 @@ enum class Error { None, NodeLimit, TimeLimit };
 
 class Manager {
 public:
-    // `uniqueSlots` is the initial bucket count of each level's unique table and
-    // `cacheSlots` the initial size of the computed table (both rounded up to
-    // powers of two); both grow with the node store.
+    // `uniqueSlots` is the initial bucket count of each level's unique table; it
+    // grows with the level. The computed table starts small and doubles while
+    // its hit rate is high, up to `cacheSlots` or a bound that follows the node
+    // store, whichever is larger (sizes are rounded up to powers of two).
     explicit Manager(unsigned numVars = 0, std::size_t uniqueSlots = 256,
                      std::size_t cacheSlots = 262144);
     ~Manager();
@@ -206,10 +207,12 @@ private:
         std::uint32_t f, g, op, result;
     };
     enum Op : std::uint8_t { kAnd = 1, kXor = 2, kExist = 3 };
+    enum Stage : std::uint8_t { kStart, kThen, kElse, kOr };
     enum class Abort { None, NodeLimit, TimeLimit, Reorder };
     struct Frame {
         std::uint32_t f, g;  // operands (g is the cube for existential abstraction)
-        std::uint32_t t, e;  // owned results of the then and else branches
+        std::uint32_t fe, ge;  // else cofactors, kept for the else branch
+        std::uint32_t t, e;    // owned results of the then and else branches
         std::uint32_t level;
         std::uint8_t op;
         std::uint8_t stage;
@@ -232,6 +235,7 @@ private:
         }
     }
     void refNode(std::uint32_t node);
+    void reclaim(std::uint32_t node);  // references a dead node
     void derefNode(std::uint32_t node);
     // Drops a reference that is known not to be the last one.
     void dropRef(std::uint32_t edge) {
@@ -253,14 +257,16 @@ private:
     // Computed table (cache.cpp).
     void cacheResize(std::size_t slots);
     void cacheClear();
-    bool cacheLookup(std::uint32_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result) const;
+    bool cacheLookup(std::uint32_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result);
+    void adaptCache();
     void cacheInsert(std::uint32_t op, std::uint32_t f, std::uint32_t g, std::uint32_t result);
     std::size_t cacheIndex(std::uint32_t op, std::uint32_t f, std::uint32_t g) const;
 
     // Operations (apply.cpp).
     Bdd runOperation(std::uint8_t op, std::uint32_t f, std::uint32_t g);
     std::uint32_t applyLoop(std::uint8_t op, std::uint32_t f, std::uint32_t g);
-    bool startFrame(Frame& fr, std::uint32_t& result);
+    bool terminalCase(std::uint8_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result);
+    bool startFrame(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt);
     void pushFrame(std::uint8_t op, std::uint32_t f, std::uint32_t g, bool negate);
     void releaseFrames();
 
@@ -288,6 +294,8 @@ private:
     std::vector<CacheEntry> cache_;
     std::uint32_t cacheShift_ = 0;
     std::size_t cacheMaxSlots_;
+    std::size_t cacheLookups_ = 0;  // since the last adaptation
+    std::size_t cacheHits_ = 0;
 
     std::size_t maxLive_;
     bool timeLimited_ = false;

@@ -1,5 +1,5 @@
 // Read-only walks over a BDD: DAG size, support and evaluation.
-#include "bdd.hpp"
+#include "internal.hpp"
 
 #include <algorithm>
 

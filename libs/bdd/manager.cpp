@@ -1,6 +1,6 @@
 // Manager life cycle, variables, reference counting, node allocation, garbage
 // collection and limits.
-#include "bdd.hpp"
+#include "internal.hpp"
 
 #include <sys/resource.h>
 
@@ -22,6 +22,16 @@ std::uint64_t userCpuMs() {
 // as much as a few hundred node creations.
 constexpr std::uint32_t kPollInterval = 256;
 
+// The computed table starts small enough to stay in the processor's caches and
+// doubles only while its hit rate shows that results are reused; a table much
+// larger than its hits justify costs more in memory latency than it saves. It may
+// reach the size given at construction, or one slot per few nodes of the store
+// (at most kCacheMaxSlots).
+constexpr std::size_t kCacheStartSlots = 16384;
+constexpr std::size_t kNodesPerCacheSlot = 4;
+constexpr std::size_t kCacheMaxSlots = std::size_t(1) << 22;
+constexpr std::size_t kCacheGrowHitPercent = 25;
+
 std::size_t roundUpPow2(std::size_t n) {
     std::size_t p = 1;
     while (p < n) {
@@ -34,7 +44,7 @@ std::size_t roundUpPow2(std::size_t n) {
 
 Manager::Manager(unsigned numVars, std::size_t uniqueSlots, std::size_t cacheSlots)
     : uniqueSlots_(roundUpPow2(std::max<std::size_t>(uniqueSlots, 4))),
-      cacheMaxSlots_(std::max<std::size_t>(roundUpPow2(cacheSlots), std::size_t(1) << 22)),
+      cacheMaxSlots_(roundUpPow2(std::max<std::size_t>(cacheSlots, 16))),
       maxLive_(static_cast<std::size_t>(-1)),
       startMs_(userCpuMs()),
       pollCountdown_(kPollInterval) {
@@ -47,7 +57,7 @@ Manager::Manager(unsigned numVars, std::size_t uniqueSlots, std::size_t cacheSlo
         freeList_ = i;
     }
     marks_.assign(nodes_.size(), 0);
-    cacheResize(roundUpPow2(std::max<std::size_t>(cacheSlots, 16)));
+    cacheResize(std::min(cacheMaxSlots_, kCacheStartSlots));
     for (unsigned i = 0; i < numVars; ++i) {
         newVar();
     }
@@ -88,14 +98,7 @@ void Manager::deref(Bdd f) {
 
 // A node coming back from the dead takes its references on its children again,
 // which may resurrect them in turn.
-void Manager::refNode(std::uint32_t node) {
-    if (node == 0) {
-        return;
-    }
-    if (nodes_[node].ref != kDead) {
-        ++nodes_[node].ref;
-        return;
-    }
+void Manager::reclaim(std::uint32_t node) {
     std::size_t base = work_.size();
     nodes_[node].ref = 1;
     --dead_;
@@ -191,7 +194,7 @@ std::uint32_t Manager::makeNode(std::uint32_t var, std::uint32_t lvl, std::uint3
     Subtable& st = subtables_[lvl];
     insertNode(st, n);
     ++keys_;
-    if (st.keys > 2 * st.buckets.size()) {
+    if (st.keys > st.buckets.size()) {
         resizeSubtable(st);
     }
     if (autoReorder_ && !reordering_ && nodeCount() >= nextReorder_ && abort_ == Abort::None) {
@@ -237,10 +240,7 @@ void Manager::growNodes() {
         nodes_[i].ref = kDead;
         freeList_ = static_cast<std::uint32_t>(i);
     }
-    // The computed table follows the store so that its hit rate holds up.
-    if (cache_.size() < grown && cache_.size() < cacheMaxSlots_) {
-        cacheResize(std::min(roundUpPow2(grown), cacheMaxSlots_));
-    }
+    adaptCache();
 }
 
 void Manager::garbageCollect() {
@@ -253,8 +253,6 @@ void Manager::garbageCollect() {
                     const std::uint32_t n = *link;
                     if (nodes_[n].ref == kDead) {
                         *link = nodes_[n].next;
-                        nodes_[n].next = freeList_;
-                        freeList_ = n;
                         --st.keys;
                         --keys_;
                         --dead_;
@@ -265,8 +263,31 @@ void Manager::garbageCollect() {
             }
         }
         assert(dead_ == 0);
+        // Every free slot, old or new, is marked dead. Relinking them in index
+        // order makes the following allocations walk memory forward instead of
+        // jumping along the hash chains' order.
+        freeList_ = kNil;
+        for (std::size_t i = nodes_.size() - 1; i >= 1; --i) {
+            if (nodes_[i].ref == kDead) {
+                nodes_[i].next = freeList_;
+                freeList_ = static_cast<std::uint32_t>(i);
+            }
+        }
     }
     cacheClear();
+}
+
+void Manager::adaptCache() {
+    if (cacheLookups_ < 2 * cache_.size()) {
+        return;
+    }
+    const std::size_t bound =
+        std::max(cacheMaxSlots_, std::min(kCacheMaxSlots, roundUpPow2(nodes_.size() / kNodesPerCacheSlot)));
+    if (cache_.size() < bound && cacheHits_ * 100 >= kCacheGrowHitPercent * cacheLookups_) {
+        cacheResize(cache_.size() * 2);
+    }
+    cacheLookups_ = 0;
+    cacheHits_ = 0;
 }
 
 void Manager::setTimeLimit(std::uint64_t milliseconds) {

@@ -5,7 +5,7 @@
 // denoting the same function and referenced handles stay valid. Reordering starts
 // with a garbage collection, so every node it meets is alive and the live-node
 // count it minimises is simply the number of keys.
-#include "bdd.hpp"
+#include "internal.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -93,7 +93,7 @@ void Manager::swapLevels(std::uint32_t x) {
         nodes_[n].else_ = e;
         Subtable& upper = subtables_[x];
         insertNode(upper, n);
-        if (upper.keys > 2 * upper.buckets.size()) {
+        if (upper.keys > upper.buckets.size()) {
             resizeSubtable(upper);
         }
         derefNode(f1 >> 1);

@@ -3,16 +3,11 @@
 // The key leaves out the variable because every node of a table has the variable
 // of its level. The hash therefore does not depend on the level, which lets
 // reordering move a whole table to another level without rehashing it.
-#include "bdd.hpp"
+#include "internal.hpp"
 
 #include <cassert>
 
 namespace bdd {
-
-std::uint32_t Manager::hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift) {
-    const std::uint64_t key = (static_cast<std::uint64_t>(t) << 32) | e;
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-}
 
 void Manager::initSubtable(Subtable& st, std::size_t slots) {
     unsigned bits = 0;

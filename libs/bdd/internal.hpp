@@ -1,0 +1,49 @@
+// Hot helpers of the manager, inline for the operation engine and the tables.
+// Every source file of the package includes this instead of bdd.hpp.
+#pragma once
+
+#include "bdd.hpp"
+
+namespace bdd {
+
+inline std::uint32_t Manager::hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(t) << 32) | e;
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+inline std::size_t Manager::cacheIndex(std::uint32_t op, std::uint32_t f, std::uint32_t g) const {
+    const std::uint64_t key = ((static_cast<std::uint64_t>(f) << 32) | g) ^ (static_cast<std::uint64_t>(op) << 61);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> cacheShift_);
+}
+
+inline bool Manager::cacheLookup(std::uint32_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result) {
+    const CacheEntry& entry = cache_[cacheIndex(op, f, g)];
+    ++cacheLookups_;
+    if (entry.op == op && entry.f == f && entry.g == g) {
+        ++cacheHits_;
+        result = entry.result;
+        return true;
+    }
+    return false;
+}
+
+inline void Manager::cacheInsert(std::uint32_t op, std::uint32_t f, std::uint32_t g, std::uint32_t result) {
+    cache_[cacheIndex(op, f, g)] = CacheEntry{f, g, op, result};
+}
+
+inline void Manager::refNode(std::uint32_t node) {
+    if (node == 0) {
+        return;
+    }
+    if (nodes_[node].ref != kDead) {
+        ++nodes_[node].ref;
+    } else {
+        reclaim(node);
+    }
+}
+
+inline void Manager::pushFrame(std::uint8_t op, std::uint32_t f, std::uint32_t g, bool negate) {
+    frames_.push_back(Frame{f, g, kNil, kNil, kNil, kNil, 0, op, kStart, negate, false});
+}
+
+}  // namespace bdd
