@@ -14,8 +14,9 @@
 // whole life.
 //
 // References. Operations return an unreferenced result that the caller must `ref`
-// before the next operation (which may reorder or collect garbage) and release
-// with `deref` when done. A node's count is its external references plus the
+// before the next operation (which may collect garbage, so a result that a later
+// operation referenced and released in between could be freed) and release with
+// `deref` when done. A node's count is its external references plus the
 // number of parent nodes pointing at it; `deref` reaching zero kills the node and
 // releases its children, iteratively. Dead nodes stay in the unique table (a later
 // operation may resurrect them through the table or the computed table) until
@@ -45,7 +46,8 @@
 //
 // Correspondence with the conventional C interface of BDD packages (the names the
 // callers' algorithms use):
-//   Init / Quit                  Manager(...) / ~Manager()
+//   Init(vars, 0, slots, cacheSize, 0) / Quit  Manager(vars, cacheSize) / ~Manager()
+//                                (unique tables size themselves per level)
 //   ReadOne, logic zero          one(), zero()  (zero() == !one())
 //   bddNewVar, bddIthVar         newVar(), ithVar(i)
 //   Ref, RecursiveDeref          ref(f), deref(f)
@@ -105,12 +107,11 @@ enum class Error { None, NodeLimit, TimeLimit };
 
 class Manager {
 public:
-    // `uniqueSlots` is the initial bucket count of each level's unique table; it
-    // grows with the level. The computed table starts small and doubles while
-    // its hit rate is high, up to `cacheSlots` or a bound that follows the node
-    // store, whichever is larger (sizes are rounded up to powers of two).
-    explicit Manager(unsigned numVars = 0, std::size_t uniqueSlots = 256,
-                     std::size_t cacheSlots = 262144);
+    // Creates `numVars` variables. Each level's unique table starts small and
+    // grows with the level. The computed table starts small and doubles while its
+    // hit rate is high, up to `cacheSlots` or a bound that follows the node store,
+    // whichever is larger (sizes are rounded up to powers of two).
+    explicit Manager(unsigned numVars = 0, std::size_t cacheSlots = 262144);
     ~Manager();
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
@@ -272,7 +273,7 @@ private:
 
     // Reordering (reorder.cpp).
     void sift();
-    void siftVariable(unsigned var, std::size_t& swapBudget);
+    void siftVariable(unsigned var, std::uint32_t first, std::uint32_t last, std::size_t& swapBudget);
     void swapLevels(std::uint32_t x);
     void beginReorder();
     void endReorder();
@@ -286,7 +287,6 @@ private:
     std::vector<std::uint32_t> perm_;     // variable -> level
     std::vector<std::uint32_t> invPerm_;  // level -> variable
     std::vector<std::uint32_t> projections_;
-    std::size_t uniqueSlots_;
     std::size_t slots_ = 0;  // buckets of all unique tables
     std::size_t keys_ = 0;  // internal nodes in the unique tables, dead included
     std::size_t dead_ = 0;

@@ -22,6 +22,11 @@ std::uint64_t userCpuMs() {
 // as much as a few hundred node creations.
 constexpr std::uint32_t kPollInterval = 256;
 
+// Buckets a level's unique table starts with. Managers may hold a variable for
+// every variable of a large formula, most of them unused, and garbage collection
+// scans every bucket, so levels start small and grow on demand.
+constexpr std::size_t kLevelStartSlots = 16;
+
 // The computed table starts small enough to stay in the processor's caches and
 // doubles only while its hit rate shows that results are reused; a table much
 // larger than its hits justify costs more in memory latency than it saves. It may
@@ -42,9 +47,8 @@ std::size_t roundUpPow2(std::size_t n) {
 
 }  // namespace
 
-Manager::Manager(unsigned numVars, std::size_t uniqueSlots, std::size_t cacheSlots)
-    : uniqueSlots_(roundUpPow2(std::max<std::size_t>(uniqueSlots, 4))),
-      cacheMaxSlots_(roundUpPow2(std::max<std::size_t>(cacheSlots, 16))),
+Manager::Manager(unsigned numVars, std::size_t cacheSlots)
+    : cacheMaxSlots_(roundUpPow2(std::max<std::size_t>(cacheSlots, 16))),
       maxLive_(static_cast<std::size_t>(-1)),
       startMs_(userCpuMs()),
       pollCountdown_(kPollInterval) {
@@ -71,7 +75,7 @@ Bdd Manager::newVar() {
     perm_.push_back(lvl);
     invPerm_.push_back(var);
     subtables_.emplace_back();
-    initSubtable(subtables_.back(), uniqueSlots_);
+    initSubtable(subtables_.back(), kLevelStartSlots);
     // The new node's reference is the manager's own, kept for its whole life.
     const std::uint32_t proj = makeNode(var, lvl, 0, 1);
     assert(proj != kNil);

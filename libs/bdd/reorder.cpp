@@ -124,8 +124,7 @@ void Manager::swapLevels(std::uint32_t x) {
     assert(dead_ == 0);
 }
 
-void Manager::siftVariable(unsigned var, std::size_t& swapBudget) {
-    const std::uint32_t last = numVars() - 1;
+void Manager::siftVariable(unsigned var, std::uint32_t first, std::uint32_t last, std::size_t& swapBudget) {
     std::uint32_t pos = perm_[var];
     std::size_t best = keys_;
     std::uint32_t bestPos = pos;
@@ -148,7 +147,7 @@ void Manager::siftVariable(unsigned var, std::size_t& swapBudget) {
         }
     };
     const auto up = [&] {
-        while (pos > 0 && swapBudget != 0) {
+        while (pos > first && swapBudget != 0) {
             swapLevels(pos - 1);
             --pos;
             --swapBudget;
@@ -159,7 +158,7 @@ void Manager::siftVariable(unsigned var, std::size_t& swapBudget) {
         }
     };
     // Toward the nearer end first: that way is cheaper to walk twice.
-    if (last - pos < pos) {
+    if (last - pos < pos - first) {
         down();
         up();
     } else {
@@ -175,10 +174,22 @@ void Manager::siftVariable(unsigned var, std::size_t& swapBudget) {
 }
 
 void Manager::sift() {
+    if (abort_ == Abort::Reorder) {
+        abort_ = Abort::None;
+    }
     beginReorder();
     std::vector<std::pair<std::size_t, unsigned>> bySize;
+    // Moving a variable beyond the outermost levels that hold nodes changes no
+    // size, and swaps inside that range keep every node inside it; so sifting
+    // stays within it, which matters when most variables are unused.
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
     for (std::uint32_t lvl = 0; lvl < subtables_.size(); ++lvl) {
         if (subtables_[lvl].keys != 0) {
+            if (bySize.empty()) {
+                first = lvl;
+            }
+            last = lvl;
             bySize.emplace_back(subtables_[lvl].keys, invPerm_[lvl]);
         }
     }
@@ -189,9 +200,9 @@ void Manager::sift() {
         bySize.resize(kSiftMaxVars);
     }
     std::size_t swapBudget = kSiftMaxSwaps;
-    if (numVars() > 1) {
+    if (first < last) {
         for (const auto& entry : bySize) {
-            siftVariable(entry.second, swapBudget);
+            siftVariable(entry.second, first, last, swapBudget);
             if (swapBudget == 0) {
                 break;
             }

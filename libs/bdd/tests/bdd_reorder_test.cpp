@@ -157,3 +157,46 @@ TEST(BddReorder, AutomaticSiftingAtThreshold) {
 }
 
 }  // namespace
+
+namespace {
+
+// Most variables unused, the function in the middle of the order: sifting only
+// walks the occupied range, and still finds the interleaved order.
+TEST(BddReorder, SiftingAmongManyUnusedVariables) {
+    const unsigned n = 20000;
+    const unsigned base = 9000;
+    const unsigned pairs = 8;
+    Manager m(n);
+    const std::size_t baseline = m.nodeCount();
+    Bdd f = m.zero();
+    m.ref(f);
+    for (unsigned i = 0; i < pairs; ++i) {
+        const Bdd p = m.bddAnd(m.ithVar(base + i), m.ithVar(base + 500 + i));
+        m.ref(p);
+        const Bdd s = m.bddOr(f, p);
+        m.ref(s);
+        m.deref(p);
+        m.deref(f);
+        f = s;
+    }
+    const std::size_t before = m.dagSize(f);
+    m.reduceHeap(0);
+    EXPECT_LE(m.dagSize(f), 2 * pairs + 2);
+    EXPECT_LT(m.dagSize(f), before);
+    expectCanonical(m, f);
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<bool> a(n);
+        bool expected = false;
+        for (unsigned i = 0; i < pairs; ++i) {
+            a[base + i] = rng() % 2;
+            a[base + 500 + i] = rng() % 2;
+            expected = expected || (a[base + i] && a[base + 500 + i]);
+        }
+        EXPECT_EQ(m.eval(f, a), expected);
+    }
+    m.deref(f);
+    EXPECT_EQ(m.nodeCount(), baseline);
+}
+
+}  // namespace
