@@ -1,10 +1,13 @@
-// The operations: conjunction, exclusive or and existential abstraction, run by
-// one engine on an explicit stack of frames so that the depth of a BDD never
-// reaches the call stack.
+// The operations: conjunction, exclusive or and existential abstraction, each a
+// loop over an explicit stack of frames so that the depth of a BDD never reaches
+// the call stack. One frame stands for one (sub)problem: it starts (terminal
+// case, computed table, cofactors), waits for its then branch, waits for its else
+// branch, and combines. A child that is a terminal case is settled on the spot,
+// without a frame. The binary loop is specialised per operation; the abstraction
+// loop runs its disjunctions through the conjunction loop (on its own stack).
 //
-// Ownership. Every result handed from a frame to its parent (`ret`) and every
-// branch result a frame keeps (`t` in the else stage, `t` and `e` in the OR stage)
-// carries one reference. That keeps intermediate results alive across a garbage
+// Ownership. Every result handed from a frame to its parent (`ret`) and the then
+// result a frame keeps while its else branch runs (`t`) carries one reference. That keeps intermediate results alive across a garbage
 // collection triggered by node allocation, and it lets an aborted operation give
 // back exactly what it holds. The top-level result is handed to the caller
 // unreferenced, as usual for this kind of interface.
@@ -73,7 +76,14 @@ Bdd Manager::runOperation(std::uint8_t op, std::uint32_t f, std::uint32_t g) {
             error_ = Error::TimeLimit;
             return Bdd();
         }
-        const std::uint32_t r = applyLoop(op, f, g);
+        std::uint32_t r;
+        if (op == kAnd) {
+            r = applyBinary<kAnd>(f, g);
+        } else if (op == kXor) {
+            r = applyBinary<kXor>(f, g);
+        } else {
+            r = applyExist(f, g);
+        }
         if (r != kNil) {
             dropRef(r);
             return Bdd::fromBits(r);
@@ -89,10 +99,10 @@ Bdd Manager::runOperation(std::uint8_t op, std::uint32_t f, std::uint32_t g) {
     }
 }
 
-// Terminal cases, shared by every frame and tried before a child frame is even
-// pushed. True with an owned result (before any negation of the frame).
-bool Manager::terminalCase(std::uint8_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result) {
-    if (op == kAnd) {
+// Terminal cases of a conjunction or exclusive or: true with an owned result.
+template <std::uint8_t kOp>
+bool Manager::terminalBinary(std::uint32_t f, std::uint32_t g, std::uint32_t& result) {
+    if constexpr (kOp == kAnd) {
         if (f == kZero || g == kZero || f == (g ^ 1u)) {
             result = kZero;
             return true;
@@ -104,7 +114,7 @@ bool Manager::terminalCase(std::uint8_t op, std::uint32_t f, std::uint32_t g, st
         } else {
             return false;
         }
-    } else if (op == kXor) {
+    } else {
         if (f == g || f == (g ^ 1u)) {
             result = (f ^ g) ^ 1u;  // zero for equal operands, one for complementary ones
             return true;
@@ -113,54 +123,25 @@ bool Manager::terminalCase(std::uint8_t op, std::uint32_t f, std::uint32_t g, st
             return false;
         }
         result = f ^ g ^ 1u;  // a constant operand: the other one, complemented by one
-    } else {
-        if ((f >> 1) != 0) {
-            return false;
-        }
-        result = f;
     }
     refNode(result >> 1);
     return true;
 }
 
-// Terminal cases and the computed table. Returns true with an owned result in
-// `result` (before the frame's negation); otherwise normalises the frame's
-// operands, sets its level and else-cofactors, and returns the then-cofactors.
-bool Manager::startFrame(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt) {
+// Starts a frame: terminal case or computed table (true, with an owned result
+// before the frame's negation), or else normalised operands, the level, the else
+// cofactors in the frame and the then cofactors in `ft`, `gt`.
+template <std::uint8_t kOp>
+bool Manager::startBinary(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt) {
     std::uint32_t f = fr.f;
     std::uint32_t g = fr.g;
-    if (terminalCase(fr.op, f, g, result)) {
+    if (terminalBinary<kOp>(f, g, result)) {
         return true;
     }
-    const Node& nf = nodes_[f >> 1];
-    const std::uint32_t lf = perm_[nf.var];  // f is not constant here
-    if (fr.op == kExist) {
-        while (g != kOne && levelOfEdge(g) < lf) {
-            assert(nodes_[g >> 1].else_ == kZero && (g & 1u) == 0);
-            g = nodes_[g >> 1].then_;
-        }
-        if (g == kOne) {
-            result = f;
-            refNode(f >> 1);
-            return true;
-        }
-        fr.f = f;
-        fr.g = g;
-        if (cacheLookup(kExist, f, g, result)) {
-            refNode(result >> 1);
-            return true;
-        }
-        fr.level = lf;
-        ft = nf.then_ ^ (f & 1u);
-        fr.fe = nf.else_ ^ (f & 1u);
-        fr.quantify = levelOfEdge(g) == lf;
-        gt = fr.ge = fr.quantify ? nodes_[g >> 1].then_ : g;
-        return false;
-    }
-    if (fr.op == kXor) {
+    if constexpr (kOp == kXor) {
         // XOR commutes with complementing an operand, so only regular operands
         // reach the table.
-        fr.negate ^= ((f ^ g) & 1u) != 0;
+        fr.negate = ((f ^ g) & 1u) != 0;
         f &= ~1u;
         g &= ~1u;
     }
@@ -169,7 +150,7 @@ bool Manager::startFrame(Frame& fr, std::uint32_t& result, std::uint32_t& ft, st
     }
     fr.f = f;
     fr.g = g;
-    if (cacheLookup(fr.op, f, g, result)) {
+    if (cacheLookup(kOp, f, g, result)) {
         refNode(result >> 1);
         return true;
     }
@@ -195,119 +176,195 @@ bool Manager::startFrame(Frame& fr, std::uint32_t& result, std::uint32_t& ft, st
     return false;
 }
 
-std::uint32_t Manager::applyLoop(std::uint8_t op, std::uint32_t f, std::uint32_t g) {
-    frames_.clear();
-    pushFrame(op, f, g, false);
+template <std::uint8_t kOp>
+std::uint32_t Manager::applyBinary(std::uint32_t f, std::uint32_t g) {
+    std::vector<Frame>& frames = frames_;
+    frames.clear();
+    frames.push_back(Frame{f, g});
     std::uint32_t ret = kNil;
     std::uint32_t steps = 0;
-    while (!frames_.empty()) {
+    while (!frames.empty()) {
         if (abort_ != Abort::None ||
             (timeLimited_ && ++steps == kStepPollInterval && (steps = 0, pollTime()))) {
             break;
         }
-        Frame& fr = frames_.back();
-        std::uint32_t r;
-        // A child that is a terminal case is settled on the spot: the stages then
-        // fall through without a frame of their own.
+        Frame& fr = frames.back();
         switch (fr.stage) {
         case kStart: {
-            std::uint32_t ft, gt;
-            if (startFrame(fr, r, ft, gt)) {
+            std::uint32_t r, ft, gt;
+            if (startBinary<kOp>(fr, r, ft, gt)) {
                 ret = r ^ static_cast<std::uint32_t>(fr.negate);
-                frames_.pop_back();
+                frames.pop_back();
                 continue;
             }
             fr.stage = kThen;
-            if (!terminalCase(fr.op, ft, gt, ret)) {
-                const std::uint8_t childOp = fr.op;
-                pushFrame(childOp, ft, gt, false);
+            prefetchOperands(kOp, fr.fe, fr.ge);
+            if (!terminalBinary<kOp>(ft, gt, ret)) {
+                prefetchOperands(kOp, ft, gt);
+                frames.push_back(Frame{ft, gt});
                 continue;
             }
         }
             [[fallthrough]];
         case kThen:
             fr.t = ret;
-            ret = kNil;
-            if (fr.quantify && fr.t == kOne) {
-                // One branch already satisfies the disjunction.
-                cacheInsert(kExist, fr.f, fr.g, kOne);
-                ret = kOne ^ static_cast<std::uint32_t>(fr.negate);
-                frames_.pop_back();
-                continue;
-            }
             fr.stage = kElse;
-            if (!terminalCase(fr.op, fr.fe, fr.ge, ret)) {
-                const std::uint8_t childOp = fr.op;
-                const std::uint32_t fe = fr.fe;
-                const std::uint32_t ge = fr.ge;
-                pushFrame(childOp, fe, ge, false);
+            if (!terminalBinary<kOp>(fr.fe, fr.ge, ret)) {
+                const Frame child{fr.fe, fr.ge};
+                frames.push_back(child);
                 continue;
             }
             [[fallthrough]];
-        case kElse: {
-            const std::uint32_t t = fr.t;
-            const std::uint32_t e = ret;
+        default: {
+            const std::uint32_t r = makeNode(invPerm_[fr.level], fr.level, fr.t, ret);
             ret = kNil;
-            if (fr.quantify) {
-                if (e == kOne || t == (e ^ 1u)) {
-                    derefNode(t >> 1);
-                    derefNode(e >> 1);
-                    r = kOne;
-                } else if (t == e) {
-                    dropRef(e);
-                    r = t;
-                } else {
-                    // t OR e, as the complement of (NOT t) AND (NOT e).
-                    fr.e = e;
-                    fr.stage = kOr;
-                    pushFrame(kAnd, t ^ 1u, e ^ 1u, true);
-                    continue;
-                }
-            } else {
-                r = makeNode(invPerm_[fr.level], fr.level, t, e);
-                if (r == kNil) {
-                    frames_.pop_back();  // its references went with the failed node
-                    break;
-                }
+            if (r == kNil) {
+                frames.pop_back();  // its references went with the failed node
+                break;
             }
-            cacheInsert(fr.op, fr.f, fr.g, r);
+            cacheInsert(kOp, fr.f, fr.g, r);
             ret = r ^ static_cast<std::uint32_t>(fr.negate);
-            frames_.pop_back();
+            frames.pop_back();
             continue;
         }
-        default:
-            assert(fr.stage == kOr);
-            r = ret;
-            derefNode(fr.t >> 1);
-            derefNode(fr.e >> 1);
-            cacheInsert(kExist, fr.f, fr.g, r);
-            ret = r ^ static_cast<std::uint32_t>(fr.negate);
-            frames_.pop_back();
-            continue;
         }
         break;  // only a failed node creation leaves the switch
     }
-    if (frames_.empty() && ret != kNil) {
+    return finishLoop(frames, ret);
+}
+
+// Starts an abstraction frame, as startBinary does; `g` is the cube, of which the
+// variables above f's top variable are dropped first.
+bool Manager::startExist(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt) {
+    const std::uint32_t f = fr.f;
+    std::uint32_t g = fr.g;
+    if ((f >> 1) == 0) {
+        result = f;
+        return true;
+    }
+    const Node& nodeF = nodes_[f >> 1];
+    const std::uint32_t lf = perm_[nodeF.var];
+    while (g != kOne && levelOfEdge(g) < lf) {
+        assert(nodes_[g >> 1].else_ == kZero && (g & 1u) == 0);
+        g = nodes_[g >> 1].then_;
+    }
+    if (g == kOne) {
+        result = f;
+        refNode(f >> 1);
+        return true;
+    }
+    fr.g = g;
+    if (cacheLookup(kExist, f, g, result)) {
+        refNode(result >> 1);
+        return true;
+    }
+    fr.level = lf;
+    ft = nodeF.then_ ^ (f & 1u);
+    fr.fe = nodeF.else_ ^ (f & 1u);
+    fr.quantify = levelOfEdge(g) == lf;
+    gt = fr.ge = fr.quantify ? nodes_[g >> 1].then_ : g;
+    return false;
+}
+
+std::uint32_t Manager::applyExist(std::uint32_t f, std::uint32_t cube) {
+    std::vector<Frame>& frames = existFrames_;
+    frames.clear();
+    frames.push_back(Frame{f, cube});
+    std::uint32_t ret = kNil;
+    std::uint32_t steps = 0;
+    while (!frames.empty()) {
+        if (abort_ != Abort::None ||
+            (timeLimited_ && ++steps == kStepPollInterval && (steps = 0, pollTime()))) {
+            break;
+        }
+        Frame& fr = frames.back();
+        switch (fr.stage) {
+        case kStart: {
+            std::uint32_t r, ft, gt;
+            if (startExist(fr, r, ft, gt)) {
+                ret = r;
+                frames.pop_back();
+                continue;
+            }
+            fr.stage = kThen;
+            if ((ft >> 1) != 0) {
+                frames.push_back(Frame{ft, gt});
+                continue;
+            }
+            ret = ft;  // a constant is its own abstraction
+        }
+            [[fallthrough]];
+        case kThen:
+            fr.t = ret;
+            if (fr.quantify && fr.t == kOne) {
+                // One branch already satisfies the disjunction.
+                cacheInsert(kExist, fr.f, fr.g, kOne);
+                ret = kOne;
+                frames.pop_back();
+                continue;
+            }
+            fr.stage = kElse;
+            if ((fr.fe >> 1) != 0) {
+                const Frame child{fr.fe, fr.ge};
+                frames.push_back(child);
+                continue;
+            }
+            ret = fr.fe;
+            [[fallthrough]];
+        default: {
+            const std::uint32_t t = fr.t;
+            const std::uint32_t e = ret;
+            ret = kNil;
+            std::uint32_t r;
+            if (!fr.quantify) {
+                r = makeNode(invPerm_[fr.level], fr.level, t, e);
+            } else if (e == kOne || t == (e ^ 1u)) {
+                derefNode(t >> 1);
+                derefNode(e >> 1);
+                r = kOne;
+            } else if (t == e) {
+                dropRef(e);
+                r = t;
+            } else {
+                // t OR e, as the complement of (NOT t) AND (NOT e); the
+                // conjunction runs on the other stack, so `fr` stays valid.
+                r = applyBinary<kAnd>(t ^ 1u, e ^ 1u);
+                derefNode(t >> 1);
+                derefNode(e >> 1);
+                r = r == kNil ? kNil : r ^ 1u;
+            }
+            if (r == kNil) {
+                frames.pop_back();  // its references are released already
+                break;
+            }
+            cacheInsert(kExist, fr.f, fr.g, r);
+            ret = r;
+            frames.pop_back();
+            continue;
+        }
+        }
+        break;  // only a failed node creation or disjunction leaves the switch
+    }
+    return finishLoop(frames, ret);
+}
+
+// The end of an operation loop: its result, or, when it was stopped, nothing
+// after releasing everything its frames hold.
+std::uint32_t Manager::finishLoop(std::vector<Frame>& frames, std::uint32_t ret) {
+    if (frames.empty() && ret != kNil) {
         return ret;  // a reordering that fell due at the very end waits for the next operation
     }
     if (ret != kNil) {
         derefNode(ret >> 1);
     }
-    releaseFrames();
-    assert(abort_ != Abort::None);
-    return kNil;
-}
-
-void Manager::releaseFrames() {
-    for (const Frame& fr : frames_) {
+    for (const Frame& fr : frames) {
         if (fr.stage == kElse) {
             derefNode(fr.t >> 1);
-        } else if (fr.stage == kOr) {
-            derefNode(fr.t >> 1);
-            derefNode(fr.e >> 1);
         }
     }
-    frames_.clear();
+    frames.clear();
+    assert(abort_ != Abort::None);
+    return kNil;
 }
 
 Bdd Manager::indicesToCube(const std::vector<int>& indices) {

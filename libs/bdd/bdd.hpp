@@ -208,17 +208,16 @@ private:
         std::uint32_t f, g, op, result;
     };
     enum Op : std::uint8_t { kAnd = 1, kXor = 2, kExist = 3 };
-    enum Stage : std::uint8_t { kStart, kThen, kElse, kOr };
+    enum Stage : std::uint8_t { kStart, kThen, kElse };
     enum class Abort { None, NodeLimit, TimeLimit, Reorder };
     struct Frame {
-        std::uint32_t f, g;  // operands (g is the cube for existential abstraction)
-        std::uint32_t fe, ge;  // else cofactors, kept for the else branch
-        std::uint32_t t, e;    // owned results of the then and else branches
-        std::uint32_t level;
-        std::uint8_t op;
-        std::uint8_t stage;
-        bool negate;    // deliver the complement of the result
-        bool quantify;  // existential abstraction of this level's variable
+        std::uint32_t f, g;            // operands (g is the cube of an abstraction)
+        std::uint32_t fe = 0, ge = 0;  // else cofactors, kept for the else branch
+        std::uint32_t t = 0;           // owned result of the then branch, in the else stage
+        std::uint32_t level = 0;
+        std::uint8_t stage = kStart;
+        bool negate = false;    // XOR: deliver the complement (operands made regular)
+        bool quantify = false;  // abstraction: this level's variable is abstracted
     };
 
     // Nodes, unique tables and references (manager.cpp, unique.cpp).
@@ -250,7 +249,6 @@ private:
     void growNodes();
     void initSubtable(Subtable& st, std::size_t slots);
     void insertNode(Subtable& st, std::uint32_t node);
-    void unlinkNode(Subtable& st, std::uint32_t node);
     void resizeSubtable(Subtable& st);
     static std::uint32_t hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift);
     bool pollTime();  // true (and abort_ set) once the time limit has passed
@@ -265,11 +263,16 @@ private:
 
     // Operations (apply.cpp).
     Bdd runOperation(std::uint8_t op, std::uint32_t f, std::uint32_t g);
-    std::uint32_t applyLoop(std::uint8_t op, std::uint32_t f, std::uint32_t g);
-    bool terminalCase(std::uint8_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result);
-    bool startFrame(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt);
-    void pushFrame(std::uint8_t op, std::uint32_t f, std::uint32_t g, bool negate);
-    void releaseFrames();
+    template <std::uint8_t kOp>
+    bool terminalBinary(std::uint32_t f, std::uint32_t g, std::uint32_t& result);
+    template <std::uint8_t kOp>
+    bool startBinary(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt);
+    template <std::uint8_t kOp>
+    std::uint32_t applyBinary(std::uint32_t f, std::uint32_t g);
+    bool startExist(Frame& fr, std::uint32_t& result, std::uint32_t& ft, std::uint32_t& gt);
+    std::uint32_t applyExist(std::uint32_t f, std::uint32_t cube);
+    std::uint32_t finishLoop(std::vector<Frame>& frames, std::uint32_t ret);
+    void prefetchOperands(std::uint8_t op, std::uint32_t f, std::uint32_t g) const;
 
     // Reordering (reorder.cpp).
     void sift();
@@ -311,7 +314,8 @@ private:
     std::size_t reorderings_ = 0;
     std::size_t collections_ = 0;
 
-    std::vector<Frame> frames_;
+    std::vector<Frame> frames_;       // conjunction and exclusive or
+    std::vector<Frame> existFrames_;  // abstraction (its disjunctions use frames_)
     std::vector<std::uint32_t> rebuild_;  // nodes rewritten by the current level swap
     std::vector<std::uint32_t> work_;  // explicit stack of reference walks and traversals
     std::vector<std::uint32_t> marks_;

@@ -4,6 +4,8 @@
 
 #include "bdd.hpp"
 
+#include <utility>
+
 namespace bdd {
 
 inline std::uint32_t Manager::hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift) {
@@ -42,8 +44,21 @@ inline void Manager::refNode(std::uint32_t node) {
     }
 }
 
-inline void Manager::pushFrame(std::uint8_t op, std::uint32_t f, std::uint32_t g, bool negate) {
-    frames_.push_back(Frame{f, g, kNil, kNil, kNil, kNil, 0, op, kStart, negate, false});
+// Asks for the nodes and the computed-table entry that a frame on (f, g) will
+// read first, so that their cache misses overlap instead of following each other.
+inline void Manager::prefetchOperands(std::uint8_t op, std::uint32_t f, std::uint32_t g) const {
+    __builtin_prefetch(&nodes_[f >> 1]);
+    __builtin_prefetch(&nodes_[g >> 1]);
+    if (op != kExist) {
+        if (op == kXor) {
+            f &= ~1u;
+            g &= ~1u;
+        }
+        if (f > g) {
+            std::swap(f, g);
+        }
+    }
+    __builtin_prefetch(&cache_[cacheIndex(op, f, g)]);
 }
 
 }  // namespace bdd

@@ -28,16 +28,6 @@ void Manager::insertNode(Subtable& st, std::uint32_t node) {
     ++st.keys;
 }
 
-void Manager::unlinkNode(Subtable& st, std::uint32_t node) {
-    std::uint32_t* link = &st.buckets[hashPair(nodes_[node].then_, nodes_[node].else_, st.shift)];
-    while (*link != node) {
-        assert(*link != kNil);
-        link = &nodes_[*link].next;
-    }
-    *link = nodes_[node].next;
-    --st.keys;
-}
-
 // Doubles the bucket array; chains are short, so relinking is linear in the keys.
 void Manager::resizeSubtable(Subtable& st) {
     std::vector<std::uint32_t> old;
