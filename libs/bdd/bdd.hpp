@@ -245,6 +245,8 @@ private:
         }
     }
     std::uint32_t makeNode(std::uint32_t var, std::uint32_t lvl, std::uint32_t t, std::uint32_t e);
+    std::uint32_t createNode(std::uint32_t var, std::uint32_t lvl, std::uint32_t t, std::uint32_t e,
+                             std::uint32_t comp);
     std::uint32_t allocNode();
     void growNodes();
     void initSubtable(Subtable& st, std::size_t slots);

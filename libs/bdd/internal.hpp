@@ -44,6 +44,30 @@ inline void Manager::refNode(std::uint32_t node) {
     }
 }
 
+// Returns the edge of the node (var, t, e), taking over the caller's references on
+// t and e; the result carries one reference for the caller. kNil when a limit
+// forbids a new node (the references on t and e are then released).
+inline std::uint32_t Manager::makeNode(std::uint32_t var, std::uint32_t lvl, std::uint32_t t, std::uint32_t e) {
+    if (t == e) {
+        dropRef(e);
+        return t;
+    }
+    const std::uint32_t comp = t & 1u;
+    t ^= comp;
+    e ^= comp;
+    const Subtable& st = subtables_[lvl];
+    for (std::uint32_t n = st.buckets[hashPair(t, e, st.shift)]; n != kNil; n = nodes_[n].next) {
+        if (nodes_[n].then_ == t && nodes_[n].else_ == e) {
+            refNode(n);
+            // The found node holds its own references on t and e.
+            dropRef(t);
+            dropRef(e);
+            return (n << 1) | comp;
+        }
+    }
+    return createNode(var, lvl, t, e, comp);
+}
+
 // Asks for the nodes and the computed-table entry that a frame on (f, g) will
 // read first, so that their cache misses overlap instead of following each other.
 inline void Manager::prefetchOperands(std::uint8_t op, std::uint32_t f, std::uint32_t g) const {

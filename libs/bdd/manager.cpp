@@ -154,29 +154,10 @@ void Manager::derefNode(std::uint32_t node) {
     }
 }
 
-// Returns the edge of the node (var, t, e), taking over the caller's references on
-// t and e; the result carries one reference for the caller. kNil when a limit
-// forbids a new node (the references on t and e are then released).
-std::uint32_t Manager::makeNode(std::uint32_t var, std::uint32_t lvl, std::uint32_t t, std::uint32_t e) {
-    if (t == e) {
-        dropRef(e);
-        return t;
-    }
-    const std::uint32_t comp = t & 1u;
-    t ^= comp;
-    e ^= comp;
-    {
-        const Subtable& st = subtables_[lvl];
-        for (std::uint32_t n = st.buckets[hashPair(t, e, st.shift)]; n != kNil; n = nodes_[n].next) {
-            if (nodes_[n].then_ == t && nodes_[n].else_ == e) {
-                refNode(n);
-                // The found node holds its own references on t and e.
-                dropRef(t);
-                dropRef(e);
-                return (n << 1) | comp;
-            }
-        }
-    }
+// The slow path of makeNode: a node that is not in the table yet, when the limits
+// allow it; `t` is regular and `comp` the complement bit of the result.
+std::uint32_t Manager::createNode(std::uint32_t var, std::uint32_t lvl, std::uint32_t t, std::uint32_t e,
+                                  std::uint32_t comp) {
     if (!reordering_) {
         if (nodeCount() >= maxLive_) {
             derefNode(t >> 1);
