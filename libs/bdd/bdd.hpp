@@ -248,6 +248,7 @@ private:
     std::uint32_t createNode(std::uint32_t var, std::uint32_t lvl, std::uint32_t t, std::uint32_t e,
                              std::uint32_t comp);
     std::uint32_t allocNode();
+    void refillFreeList();
     void growNodes();
     void initSubtable(Subtable& st, std::size_t slots);
     void insertNode(Subtable& st, std::uint32_t node);

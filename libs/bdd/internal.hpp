@@ -44,6 +44,22 @@ inline void Manager::refNode(std::uint32_t node) {
     }
 }
 
+inline void Manager::insertNode(Subtable& st, std::uint32_t node) {
+    std::uint32_t& head = st.buckets[hashPair(nodes_[node].then_, nodes_[node].else_, st.shift)];
+    nodes_[node].next = head;
+    head = node;
+    ++st.keys;
+}
+
+inline std::uint32_t Manager::allocNode() {
+    if (freeList_ == kNil) {
+        refillFreeList();
+    }
+    const std::uint32_t n = freeList_;
+    freeList_ = nodes_[n].next;
+    return n;
+}
+
 // Returns the edge of the node (var, t, e), taking over the caller's references on
 // t and e; the result carries one reference for the caller. kNil when a limit
 // forbids a new node (the references on t and e are then released).

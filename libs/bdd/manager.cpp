@@ -196,22 +196,18 @@ bool Manager::pollTime() {
     return false;
 }
 
-std::uint32_t Manager::allocNode() {
-    if (freeList_ == kNil) {
-        // Collect when a good share of the store is dead, otherwise grow. A
-        // collection scans every unique table and clears the computed table, so
-        // it also waits for enough dead nodes to pay for that. While reordering,
-        // nodes must stay where they are.
-        if (!reordering_ && dead_ >= nodes_.size() / 4 && dead_ >= (slots_ + cache_.size()) / 8) {
-            garbageCollect();
-        }
-        if (freeList_ == kNil) {
-            growNodes();
-        }
+// Grows the store or collects garbage when no slot is free.
+void Manager::refillFreeList() {
+    // Collect when a good share of the store is dead, otherwise grow. A
+    // collection scans every unique table and clears the computed table, so it
+    // also waits for enough dead nodes to pay for that. While reordering, nodes
+    // must stay where they are.
+    if (!reordering_ && dead_ >= nodes_.size() / 4 && dead_ >= (slots_ + cache_.size()) / 8) {
+        garbageCollect();
     }
-    const std::uint32_t n = freeList_;
-    freeList_ = nodes_[n].next;
-    return n;
+    if (freeList_ == kNil) {
+        growNodes();
+    }
 }
 
 void Manager::growNodes() {
@@ -228,36 +224,28 @@ void Manager::growNodes() {
     adaptCache();
 }
 
+// Rebuilds every unique table from one linear pass over the store instead of
+// walking the hash chains: the pass reads memory in order, and it relinks the
+// free slots in index order, so the following allocations walk memory forward.
 void Manager::garbageCollect() {
     ++collections_;
     if (dead_ != 0) {
         for (Subtable& st : subtables_) {
-            for (std::uint32_t& head : st.buckets) {
-                std::uint32_t* link = &head;
-                while (*link != kNil) {
-                    const std::uint32_t n = *link;
-                    if (nodes_[n].ref == kDead) {
-                        *link = nodes_[n].next;
-                        --st.keys;
-                        --keys_;
-                        --dead_;
-                    } else {
-                        link = &nodes_[n].next;
-                    }
-                }
-            }
+            std::fill(st.buckets.begin(), st.buckets.end(), kNil);
+            st.keys = 0;
         }
-        assert(dead_ == 0);
-        // Every free slot, old or new, is marked dead. Relinking them in index
-        // order makes the following allocations walk memory forward instead of
-        // jumping along the hash chains' order.
         freeList_ = kNil;
         for (std::size_t i = nodes_.size() - 1; i >= 1; --i) {
+            // Free slots are marked dead too.
             if (nodes_[i].ref == kDead) {
                 nodes_[i].next = freeList_;
                 freeList_ = static_cast<std::uint32_t>(i);
+            } else {
+                insertNode(subtables_[perm_[nodes_[i].var]], static_cast<std::uint32_t>(i));
             }
         }
+        keys_ -= dead_;
+        dead_ = 0;
     }
     cacheClear();
 }

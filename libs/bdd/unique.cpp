@@ -21,13 +21,6 @@ void Manager::initSubtable(Subtable& st, std::size_t slots) {
     st.keys = 0;
 }
 
-void Manager::insertNode(Subtable& st, std::uint32_t node) {
-    std::uint32_t& head = st.buckets[hashPair(nodes_[node].then_, nodes_[node].else_, st.shift)];
-    nodes_[node].next = head;
-    head = node;
-    ++st.keys;
-}
-
 // Doubles the bucket array; chains are short, so relinking is linear in the keys.
 void Manager::resizeSubtable(Subtable& st) {
     std::vector<std::uint32_t> old;
