@@ -135,17 +135,45 @@ TEST(BddReorder, AutomaticSiftingAtThreshold) {
     std::vector<Held> held = buildFunctions(m, rng, n);
     EXPECT_GE(m.reorderings(), 1u);
     EXPECT_GT(m.nextReordering(), 40u);
-    // Further operations while functions are held and reordering keeps firing.
-    for (int i = 0; i < 20; ++i) {
+    // Further operations while functions are held and reordering keeps firing,
+    // so that operations are stopped and restarted midway.
+    for (int i = 0; i < 30; ++i) {
         const Held& a = held[rng() % held.size()];
         const Held& b = held[rng() % held.size()];
-        m.setNextReordering(m.nodeCount());
-        const Bdd x = m.bddXor(a.f, b.f);
-        ASSERT_FALSE(x.isNull());
-        m.ref(x);
+        // Due at once, or after a few new nodes, in the middle of the operation.
+        m.setNextReordering(m.nodeCount() + static_cast<std::size_t>(i % 3) * 3);
         Table t(a.table.size());
-        for (std::size_t k = 0; k < t.size(); ++k) {
-            t[k] = a.table[k] ^ b.table[k];
+        Bdd x;
+        if (i % 2 == 0) {
+            x = m.bddXor(a.f, b.f);
+            ASSERT_FALSE(x.isNull());
+            m.ref(x);
+            for (std::size_t k = 0; k < t.size(); ++k) {
+                t[k] = a.table[k] ^ b.table[k];
+            }
+        } else {
+            // Abstraction of the variables 1, 4 and 7 (its disjunctions run as
+            // nested conjunctions).
+            const Bdd cube = m.indicesToCube({1, 4, 7});
+            m.ref(cube);
+            const Bdd sum = m.bddXor(a.f, b.f);
+            ASSERT_FALSE(sum.isNull());
+            m.ref(sum);
+            x = m.existAbstract(sum, cube);
+            ASSERT_FALSE(x.isNull());
+            m.ref(x);
+            m.deref(sum);
+            for (std::size_t k = 0; k < t.size(); ++k) {
+                std::uint8_t any = 0;
+                for (unsigned bits = 0; bits < 8; ++bits) {
+                    std::size_t idx = k & ~std::size_t((1u << 1) | (1u << 4) | (1u << 7));
+                    idx |= std::size_t(bits & 1u) << 1 | std::size_t((bits >> 1) & 1u) << 4 |
+                           std::size_t((bits >> 2) & 1u) << 7;
+                    any |= a.table[idx] ^ b.table[idx];
+                }
+                t[k] = any;
+            }
+            m.deref(cube);
         }
         held.push_back({x, t});
     }
