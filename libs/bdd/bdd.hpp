@@ -32,8 +32,9 @@
 // or that runs while more than the time limit (milliseconds of user CPU time
 // counted from the creation of the manager) has elapsed, gives up: it releases
 // its partial results and returns a null edge, `errorCode()` tells which limit
-// stopped it, and the manager stays usable. The time is polled every few hundred
-// steps, so an operation that finishes within a handful of steps is not stopped.
+// stopped it (until cleared), and the manager stays usable. The clock is read when
+// an operation starts (so once the limit has passed, every operation fails at
+// once), then every few hundred new nodes or few thousand steps.
 //
 // Reordering. With automatic reordering enabled, an operation that finds
 // `nodeCount()` at or above the next-reordering threshold (at its start or while
@@ -44,8 +45,8 @@
 // Deep BDDs. Every traversal and every operation uses explicit stacks, so BDDs
 // with any number of levels are safe.
 //
-// Correspondence with the conventional C interface of BDD packages (the names the
-// callers' algorithms use):
+// Correspondence with the C interface the callers' algorithms are written against
+// (names without their package prefix):
 //   Init(vars, 0, slots, cacheSize, 0) / Quit  Manager(vars, cacheSize) / ~Manager()
 //                                (unique tables size themselves per level)
 //   ReadOne, logic zero          one(), zero()  (zero() == !one())
@@ -174,7 +175,9 @@ public:
     bool autoReorderEnabled() const { return autoReorder_; }
     void setNextReordering(std::size_t liveNodes) { nextReorder_ = liveNodes; }
     std::size_t nextReordering() const { return nextReorder_; }
-    // Sifts every variable once, unless fewer than `minSize` nodes are live.
+    // Sifts the variables once each, those with the most nodes first, within a
+    // bounded amount of work; nothing happens when fewer than `minSize` nodes are
+    // live. Sifting and lazy sifting requests both come here.
     void reduceHeap(std::size_t minSize = 0);
     // Imposes `order` (order[level] = variable index, a permutation of all
     // variables); false, with nothing changed, when it is not one.
