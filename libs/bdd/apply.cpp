@@ -184,8 +184,9 @@ std::uint32_t Manager::applyBinary(std::uint32_t f, std::uint32_t g) {
     std::uint32_t ret = kNil;
     std::uint32_t steps = 0;
     while (!frames.empty()) {
-        if (abort_ != Abort::None ||
-            (timeLimited_ && ++steps == kStepPollInterval && (steps = 0, pollTime()))) {
+        // A due reordering or a stop is noticed where nodes are created; this
+        // only covers long stretches without new nodes.
+        if (timeLimited_ && ++steps == kStepPollInterval && (steps = 0, pollTime())) {
             break;
         }
         Frame& fr = frames.back();
@@ -225,10 +226,13 @@ std::uint32_t Manager::applyBinary(std::uint32_t f, std::uint32_t g) {
             cacheInsert(kOp, fr.f, fr.g, r);
             ret = r ^ static_cast<std::uint32_t>(fr.negate);
             frames.pop_back();
+            if (abort_ != Abort::None) {
+                break;  // a reordering fell due
+            }
             continue;
         }
         }
-        break;  // only a failed node creation leaves the switch
+        break;  // only a failed or interrupted node creation leaves the switch
     }
     return finishLoop(frames, ret);
 }
