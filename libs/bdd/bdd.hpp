@@ -47,8 +47,8 @@
 //
 // Correspondence with the C interface the callers' algorithms are written against
 // (names without their package prefix):
-//   Init(vars, 0, slots, cacheSize, 0) / Quit  Manager(vars, cacheSize) / ~Manager()
-//                                (unique tables size themselves per level)
+//   Init(vars, 0, slots, cacheSize, 0) / Quit  Manager(vars) / ~Manager()
+//                                (the tables size themselves)
 //   ReadOne, logic zero          one(), zero()  (zero() == !one())
 //   bddNewVar, bddIthVar         newVar(), ithVar(i)
 //   Ref, RecursiveDeref          ref(f), deref(f)
@@ -108,11 +108,11 @@ enum class Error { None, NodeLimit, TimeLimit };
 
 class Manager {
 public:
-    // Creates `numVars` variables. Each level's unique table starts small and
-    // grows with the level. The computed table starts small and doubles while its
-    // hit rate is high, up to `cacheSlots` or a bound that follows the node store,
-    // whichever is larger (sizes are rounded up to powers of two).
-    explicit Manager(unsigned numVars = 0, std::size_t cacheSlots = 262144);
+    // Creates `numVars` variables. The tables size themselves: each level's
+    // unique table starts small and grows with the level; the computed table
+    // starts small and doubles while its hit rate is high, up to a bound that
+    // follows the node store.
+    explicit Manager(unsigned numVars = 0);
     ~Manager();
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
@@ -302,7 +302,6 @@ private:
 
     std::vector<CacheEntry> cache_;
     std::uint32_t cacheShift_ = 0;
-    std::size_t cacheMaxSlots_;
     std::size_t cacheLookups_ = 0;  // since the last adaptation
     std::size_t cacheHits_ = 0;
 

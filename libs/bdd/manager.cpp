@@ -30,8 +30,7 @@ constexpr std::size_t kLevelStartSlots = 16;
 // The computed table starts small enough to stay in the processor's caches and
 // doubles only while its hit rate shows that results are reused; a table much
 // larger than its hits justify costs more in memory latency than it saves. It may
-// reach the size given at construction, or one slot per few nodes of the store
-// (at most kCacheMaxSlots).
+// reach one slot per few nodes of the store (at most kCacheMaxSlots).
 constexpr std::size_t kCacheStartSlots = 16384;
 constexpr std::size_t kNodesPerCacheSlot = 4;
 constexpr std::size_t kCacheMaxSlots = std::size_t(1) << 22;
@@ -47,9 +46,8 @@ std::size_t roundUpPow2(std::size_t n) {
 
 }  // namespace
 
-Manager::Manager(unsigned numVars, std::size_t cacheSlots)
-    : cacheMaxSlots_(roundUpPow2(std::max<std::size_t>(cacheSlots, 16))),
-      maxLive_(static_cast<std::size_t>(-1)),
+Manager::Manager(unsigned numVars)
+    : maxLive_(static_cast<std::size_t>(-1)),
       startMs_(userCpuMs()),
       pollCountdown_(kPollInterval) {
     nodes_.resize(1024);
@@ -61,7 +59,7 @@ Manager::Manager(unsigned numVars, std::size_t cacheSlots)
         freeList_ = i;
     }
     marks_.assign(nodes_.size(), 0);
-    cacheResize(std::min(cacheMaxSlots_, kCacheStartSlots));
+    cacheResize(kCacheStartSlots);
     for (unsigned i = 0; i < numVars; ++i) {
         newVar();
     }
@@ -254,8 +252,7 @@ void Manager::adaptCache() {
     if (cacheLookups_ < 2 * cache_.size()) {
         return;
     }
-    const std::size_t bound =
-        std::max(cacheMaxSlots_, std::min(kCacheMaxSlots, roundUpPow2(nodes_.size() / kNodesPerCacheSlot)));
+    const std::size_t bound = std::min(kCacheMaxSlots, roundUpPow2(nodes_.size() / kNodesPerCacheSlot));
     if (cache_.size() < bound && cacheHits_ * 100 >= kCacheGrowHitPercent * cacheLookups_) {
         cacheResize(cache_.size() * 2);
     }
