@@ -136,12 +136,13 @@ TEST(BddLimits, TimeLimitCountsFromManagerCreation) {
 // start or halfway, nothing of it stays alive.
 TEST(BddLimits, TimeLimitDuringWork) {
     const unsigned w = 9;
+    const std::uint64_t before = userMs();
     Manager m(2 * w);
     const std::size_t empty = m.nodeCount();
     const Bdd f = productBit(m, w, w - 1);
     const Bdd g = productBit(m, w, w + 1);
     const std::size_t baseline = m.nodeCount();
-    m.setTimeLimit(userMs() - 0 + 30);  // an upper bound of the manager's age plus 30 ms
+    m.setTimeLimit(userMs() - before + 30);  // at least the manager's age plus 30 ms
     bool stopped = false;
     for (int i = 0; i < 1000000 && !stopped; ++i) {
         m.garbageCollect();  // empties the computed table, so the work is redone
