@@ -314,7 +314,8 @@ private:
     Abort abort_ = Abort::None;
 
     bool autoReorder_ = false;
-    bool reordering_ = false;
+    bool reordering_ = false;   // nodes stay put and limits do not apply
+    bool creatingVar_ = false;  // limits do not apply
     std::size_t nextReorder_ = 4096;
     std::size_t reorderings_ = 0;
     std::size_t collections_ = 0;

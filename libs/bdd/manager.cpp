@@ -75,7 +75,10 @@ Bdd Manager::newVar() {
     subtables_.emplace_back();
     initSubtable(subtables_.back(), kLevelStartSlots);
     // The new node's reference is the manager's own, kept for its whole life.
+    // A projection is never refused: limits are for operations.
+    creatingVar_ = true;
     const std::uint32_t proj = makeNode(var, lvl, 0, 1);
+    creatingVar_ = false;
     assert(proj != kNil);
     projections_.push_back(proj);
     return Bdd::fromBits(proj);
@@ -156,7 +159,7 @@ void Manager::derefNode(std::uint32_t node) {
 // allow it; `t` is regular and `comp` the complement bit of the result.
 std::uint32_t Manager::createNode(std::uint32_t var, std::uint32_t lvl, std::uint32_t t, std::uint32_t e,
                                   std::uint32_t comp) {
-    if (!reordering_) {
+    if (!reordering_ && !creatingVar_) {
         if (nodeCount() >= maxLive_) {
             derefNode(t >> 1);
             derefNode(e >> 1);

@@ -81,6 +81,13 @@ TEST(BddLimits, LiveNodeLimitReleasesPartialResults) {
     EXPECT_EQ(m.nodeCount(), withCube);
     m.clearErrorCode();
 
+    // New variables are not operations: the limit does not refuse them.
+    m.setMaxLive(m.nodeCount());
+    const Bdd fresh = m.ithVar(2 * w + 3);
+    EXPECT_FALSE(fresh.isNull());
+    EXPECT_EQ(m.numVars(), 2 * w + 4);
+    EXPECT_EQ(m.errorCode(), bdd::Error::None);
+
     // Lifted: the same operation succeeds and is right.
     m.setMaxLive(1000000000);
     const Bdd r = m.bddXor(f, g);
@@ -94,7 +101,7 @@ TEST(BddLimits, LiveNodeLimitReleasesPartialResults) {
     for (Bdd h : {r, f, g, cube}) {
         m.deref(h);
     }
-    EXPECT_EQ(m.nodeCount(), empty);
+    EXPECT_EQ(m.nodeCount(), empty + 4);  // the projections of the new variables
 }
 
 TEST(BddLimits, TimeLimitCountsFromManagerCreation) {
