@@ -7,15 +7,16 @@
 // loop runs its disjunctions through the conjunction loop (on its own stack).
 //
 // Ownership. Every result handed from a frame to its parent (`ret`) and the then
-// result a frame keeps while its else branch runs (`t`) carries one reference. That keeps intermediate results alive across a garbage
-// collection triggered by node allocation, and it lets an aborted operation give
-// back exactly what it holds. The top-level result is handed to the caller
-// unreferenced, as usual for this kind of interface.
+// result a frame keeps while its else branch runs (`t`) carries one reference.
+// That keeps intermediate results alive across a garbage collection triggered by
+// node allocation, and it lets an aborted operation give back exactly what it
+// holds. The top-level result is handed to the caller unreferenced, as usual for
+// this kind of interface.
 //
 // Abort. A limit stops the operation at the node creation that would break it
-// (or at a periodic time poll); a due automatic reordering stops it at the next
-// step. Either way the frames are unwound and their references released; after a
-// reordering the operation restarts from scratch.
+// (or at a periodic time poll); an automatic reordering stops it at the node
+// creation where it falls due. Either way the frames are unwound and their
+// references released; after a reordering the operation restarts from scratch.
 #include "internal.hpp"
 
 #include <algorithm>
