@@ -223,7 +223,7 @@ private:
         bool quantify = false;  // abstraction: this level's variable is abstracted
     };
 
-    // Nodes, unique tables and references (manager.cpp, unique.cpp).
+    // Nodes, unique tables and references (store.cpp, unique.cpp, refcount.cpp).
     std::uint32_t levelOf(std::uint32_t node) const {
         return node == 0 ? kConstLevel : perm_[nodes_[node].var];
     }
@@ -260,6 +260,7 @@ private:
     bool pollTime();  // true (and abort_ set) once the time limit has passed
 
     // Computed table (cache.cpp).
+    void cacheInit();
     void cacheResize(std::size_t slots);
     void cacheClear();
     bool cacheLookup(std::uint32_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result);
