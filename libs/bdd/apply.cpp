@@ -210,6 +210,7 @@ std::uint32_t Manager::applyBinary(std::uint32_t f, std::uint32_t g) {
             [[fallthrough]];
         case kThen:
             fr.t = ret;
+            ret = kNil;  // owned by the frame now; a stop must not release it twice
             fr.stage = kElse;
             if (!terminalBinary<kOp>(fr.fe, fr.ge, ret)) {
                 const Frame child{fr.fe, fr.ge};
@@ -301,6 +302,7 @@ std::uint32_t Manager::applyExist(std::uint32_t f, std::uint32_t cube) {
             [[fallthrough]];
         case kThen:
             fr.t = ret;
+            ret = kNil;  // owned by the frame now; a stop must not release it twice
             if (fr.quantify && fr.t == kOne) {
                 // One branch already satisfies the disjunction.
                 cacheInsert(kExist, fr.f, fr.g, kOne);
