@@ -118,6 +118,24 @@ public:
 
     static bool structurallyAntivalent(const Edge& a, const Edge& b) { return (a.word() ^ b.word()) == 1; }
 
+    // ---- AIGER writers (Manager_export.cpp) -----------------------------------
+    // Combinational AIGER only. The chosen-output forms need at least one
+    // output and one name per output. Every writer flushes at its end and
+    // answers whether the stream took everything (false after a failed write,
+    // e.g. a full disk or a closed stream); the graph is left unchanged.
+    enum AIGERMode { AIGER_ASCIIMode };
+    bool exportAIGERBinary(std::ostream& out, const std::vector<Edge>& outputs,
+                           const std::vector<std::string>& outputNames);
+    bool exportAIGER(std::ostream& out, const std::vector<Edge>& outputs, const std::vector<std::string>& outputNames);
+    bool exportAIGER(std::ostream& out, const std::vector<EdgeRef>& outputs,
+                     const std::vector<std::string>& outputNames, bool ascii);
+    // Outputs: every live handle slot, named root0, root1, ...
+    bool exportAIGER(std::ostream& out);
+    // The whole graph, every variable an input, no outputs.
+    bool exportAIGER(std::ostream& out, AIGERMode mode);
+    // One number in the binary format's 7-bit groups, least significant first.
+    static void writeAIGERDelta(std::ostream& out, std::uint64_t value);
+
     // =========================================================================
     // Library internals.
     // =========================================================================
