@@ -136,6 +136,22 @@ public:
     // One number in the binary format's 7-bit groups, least significant first.
     static void writeAIGERDelta(std::ostream& out, std::uint64_t value);
 
+    // ---- Graph to clauses (Manager_cnf.cpp) -----------------------------------
+    // Tseitin clauses of root's cone, literals 2v (+1 negative). cnfMap gives
+    // the variable of every graph input in the cone (and of any other
+    // non-constant function that should keep its variable); fresh variables
+    // for AND nodes are numbered upward from nextFreeIndex, which ends one past
+    // the last of them, and with addGatesToMap each is entered into cnfMap.
+    // rootLiteral stands for root. A constant root has no literal: constant
+    // false gives one empty clause and rootLiteral 0, constant true no clause
+    // and rootLiteral 1. Instantiated for T = unsigned.
+    template <typename T>
+    std::vector<std::vector<T>> createCNF(const EdgeRef& root, std::map<T, EdgeRef>& cnfMap, T& rootLiteral,
+                                          T& nextFreeIndex, bool addGatesToMap) const;
+    // The same encoding numbering every node of the cone itself, 1, 2, ... in
+    // the order they get their literals; a variable root is its own literal.
+    std::vector<std::vector<int>> createCNF(const EdgeRef& root, int& rootLiteral) const;
+
     // =========================================================================
     // Library internals.
     // =========================================================================

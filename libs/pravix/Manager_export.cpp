@@ -11,14 +11,13 @@
 // The binary form relies on each gate's number exceeding both of its input
 // literals; the post-order numbering below guarantees it.
 #include "Manager.hpp"
+#include "NodeNumbering.hpp"
 
 #include <ostream>
 
 namespace pravix {
 
 namespace {
-
-constexpr std::uint32_t Numbered = Node::Mark1;
 
 // The literal of an edge whose node (if any) carries the number nodeLiteral.
 std::uint64_t edgeLiteral(std::uint64_t nodeLiteral, const Edge& e) {
@@ -36,30 +35,28 @@ bool finish(std::ostream& out) {
 
 // Numbers the cones of a list of outputs: inputs first (the shared support in
 // the order its walk reaches the variables), then AND gates in post-order,
-// gates under the last output first. Numbers live in the nodes' scratch word
-// while the numbered mark is held; the destructor gives both back.
+// gates under the last output first.
 class AigerNumbering {
 public:
-    AigerNumbering(Manager& m, const std::vector<Edge>& outputs) : _m(m) {
-        // The support walk takes the marks itself, so it runs before we lock.
-        const std::vector<int> support = m.sharedSupport(outputs);
-        m.lockFlags<Numbered>();
-        assert(m._traversalStack.empty() && m._traversalVisited.empty());
-        for (int v : support) {
+    // The support walk takes the traversal marks itself, so it runs before
+    // the numbering claims them.
+    AigerNumbering(Manager& m, const std::vector<Edge>& outputs)
+        : _support(m.sharedSupport(outputs)), _numbers(m) {
+        for (int v : _support) {
             assert(m.isVarIndexValid(static_cast<std::size_t>(v)));
             Node* n = m.variableNode(static_cast<std::size_t>(v));
             assert(n->isVar());
             assert(!numbered(n));
             inputs.push_back(n);
-            number(n, 2 * inputs.size());
+            _numbers.set(n, 2 * inputs.size());
         }
 
-        std::vector<Node*>& stack = m._traversalStack;
+        std::vector<Node*>& stack = _numbers.stack();
         for (const Edge& e : outputs)
             if (!e.isConstant())
                 stack.push_back(e.node());
         // A node reached along several paths may sit on the stack more than
-        // once; the copies below the first are popped as already numbered.
+        // once; the later copies are popped as already numbered.
         while (!stack.empty()) {
             Node* n = stack.back();
             if (numbered(n)) {
@@ -78,26 +75,13 @@ public:
                 continue;
             }
             gates.push_back(n);
-            number(n, 2 * (inputs.size() + gates.size()));
+            _numbers.set(n, 2 * (inputs.size() + gates.size()));
             stack.pop_back();
         }
     }
 
-    ~AigerNumbering() {
-        for (Node* n : _m._traversalVisited)
-            n->clearFlags(Numbered);
-        _m._traversalVisited.clear();
-        _m.unlockFlags<Numbered>();
-    }
-
-    AigerNumbering(const AigerNumbering&) = delete;
-    AigerNumbering& operator=(const AigerNumbering&) = delete;
-
-    std::uint64_t literal(const Edge& e) const {
-        assert(e.isConstant() || numbered(e.node()));
-        return edgeLiteral(e.isConstant() ? 0 : e.node()->_scratch[0], e);
-    }
-    static std::uint64_t gateLiteral(const Node* n) { return n->_scratch[0]; }
+    std::uint64_t literal(const Edge& e) const { return edgeLiteral(e.isConstant() ? 0 : _numbers.get(e.node()), e); }
+    std::uint64_t gateLiteral(const Node* n) const { return _numbers.get(n); }
     std::uint64_t maxVariable() const { return inputs.size() + gates.size(); }
 
     std::vector<Node*> inputs;
@@ -105,14 +89,10 @@ public:
 
 private:
     // Constant parent edges have no node and count as numbered.
-    static bool numbered(const Node* n) { return n == nullptr || n->flag<Numbered>(); }
-    void number(Node* n, std::uint64_t literal) {
-        n->setFlags(Numbered);
-        n->_scratch[0] = literal;
-        _m._traversalVisited.push_back(n);
-    }
+    bool numbered(const Node* n) const { return n == nullptr || _numbers.has(n); }
 
-    Manager& _m;
+    std::vector<int> _support;
+    NodeNumbering _numbers;
 };
 
 void writeHeader(std::ostream& out, const char* format, const AigerNumbering& num, std::size_t outputCount) {
@@ -144,7 +124,7 @@ bool writeAscii(Manager& m, std::ostream& out, const std::vector<Edge>& outputs,
         out << 2 * j << "\n";
     writeOutputs(out, num, outputs);
     for (const Node* g : num.gates)
-        out << AigerNumbering::gateLiteral(g) << " " << num.literal(g->parent1()) << " " << num.literal(g->parent2())
+        out << num.gateLiteral(g) << " " << num.literal(g->parent1()) << " " << num.literal(g->parent2())
             << "\n";
     writeSymbols(out, num, outputNames);
     return finish(out);
@@ -168,7 +148,7 @@ bool Manager::exportAIGERBinary(std::ostream& out, const std::vector<Edge>& outp
     writeHeader(out, "aig", num, outputs.size());
     writeOutputs(out, num, outputs);
     for (const Node* g : num.gates) {
-        const std::uint64_t lhs = AigerNumbering::gateLiteral(g);
+        const std::uint64_t lhs = num.gateLiteral(g);
         std::uint64_t rhs0 = num.literal(g->parent1());
         std::uint64_t rhs1 = num.literal(g->parent2());
         if (rhs0 < rhs1)
@@ -220,7 +200,7 @@ bool Manager::exportAIGER(std::ostream& out, AIGERMode mode) {
 
     // The node list holds every AND node after its parents, so one pass can
     // number a node and write its gate. Numbers live in the scratch word.
-    lockFlags<Numbered>();
+    lockFlags<Node::Mark1>();
     auto nodeLiteral = [](const Edge& e) -> std::uint64_t {
         if (e.isConstant())
             return 0;
@@ -236,7 +216,7 @@ bool Manager::exportAIGER(std::ostream& out, AIGERMode mode) {
         out << n->_scratch[0] << " " << edgeLiteral(nodeLiteral(n->parent1()), n->parent1()) << " "
             << edgeLiteral(nodeLiteral(n->parent2()), n->parent2()) << "\n";
     }
-    unlockFlags<Numbered>();
+    unlockFlags<Node::Mark1>();
     assert(vars + gates == _nodeCount);
 
     for (std::size_t i = 0; i < _variables.size(); ++i)

@@ -374,17 +374,9 @@ TEST(AigerForms, DeepChainIsWrittenWithoutRecursion) {
     const unsigned n = 4;
     const std::vector<EdgeRef> vars = namedVariables(m, n);
     const unsigned depth = 100000;
-    InternalEdgeRef f = vars[0].getInternal();
-    Table t = Table::var(n, 0);
-    for (unsigned k = 0; k < depth; ++k) {
-        const unsigned i = 1 + k % (n - 1);
-        const bool neg = (k % 3) == 0;
-        f = (!f) & vars[i].getInternal().notIf(neg);
-        const Table v = neg ? ~Table::var(n, i) : Table::var(n, i);
-        t = ~t & v;
-    }
-    const EdgeRef root(m.extRefTable(), f);
-    f.clear();
+    const tt::Function chain = tt::deepChain(vars, depth);
+    const EdgeRef& root = chain.edge;
+    const Table& t = chain.table;
     const std::string text = binary(m, {root}, {"deep"});
     const aiger::File file = aiger::readBinary(text);
     ASSERT_EQ(file.error, "");
