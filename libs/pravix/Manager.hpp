@@ -152,6 +152,23 @@ public:
     // the order they get their literals; a variable root is its own literal.
     std::vector<std::vector<int>> createCNF(const EdgeRef& root, int& rootLiteral) const;
 
+    // ---- Diagnostic graph dumps (Manager_dump.cpp) ----------------------------
+    // Text forms for outside viewers; nodes are named by their addresses (the
+    // constant by 0). Roots are the live handles, or the given edges.
+    void exportBLIF(std::ostream& out);
+    void exportDot(std::ostream& out, bool withIndex);
+    void exportDot(std::ostream& out, const std::vector<InternalEdgeRef>& roots, bool withIndex);
+    void exportDot(std::ostream& out, const std::vector<EdgeRef>& roots, bool withIndex);
+    void exportDot(std::ostream& out, const InternalEdgeRef& root, bool withIndex);
+    void exportDot(std::ostream& out, const EdgeRef& root, bool withIndex);
+    void exportGraphML(std::ostream& out, const std::vector<EdgeRef>& roots);
+    void exportGML(std::ostream& out, const std::vector<EdgeRef>& roots);
+    // Fill colour of a GML node with fan-out a when the largest fan-out is b.
+    static std::string gmlColor(int a, int b);
+    // Both need simulation vectors.
+    void exportSimulation(std::ostream& out);
+    void exportSeparationMatrix(std::ostream& out, int patterns);
+
     // =========================================================================
     // Library internals.
     // =========================================================================

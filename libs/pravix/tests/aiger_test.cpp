@@ -2,6 +2,7 @@
 // graphs read back by the tests' own reader and by ABC, the whole-graph and
 // all-handles forms, deep graphs, and failed writes.
 #include "AigerReader.hpp"
+#include "BlifReference.hpp"
 #include "ExternalTools.hpp"
 
 #include <gtest/gtest.h>
@@ -201,41 +202,11 @@ TEST_P(AigerRandom, ReadBackComputesTheGraphFunctions) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AigerRandom, ::testing::Values(1u, 2u, 3u, 4u));
 
-// A reference netlist for ABC from the truth tables alone: one minterm line
-// per true row over the file's inputs.
 std::string blifReference(const aiger::File& f, const std::vector<Table>& tables) {
-    std::ostringstream s;
-    s << ".model reference\n.inputs";
-    for (const std::string& name : f.inputNames)
-        s << " " << name;
-    s << "\n.outputs";
-    for (const std::string& name : f.outputNames)
-        s << " " << name;
-    s << "\n";
     std::vector<unsigned> var;
     for (const std::string& name : f.inputNames)
         var.push_back(static_cast<unsigned>(std::stoul(name.substr(1))));
-    for (std::size_t k = 0; k < tables.size(); ++k) {
-        // A cover without rows is constant 0 only when the node has no fanins.
-        s << ".names";
-        if (!tables[k].isZero())
-            for (const std::string& name : f.inputNames)
-                s << " " << name;
-        s << " " << f.outputNames[k] << "\n";
-        for (std::size_t row = 0; row < (std::size_t(1) << var.size()); ++row) {
-            std::size_t a = 0;
-            for (std::size_t j = 0; j < var.size(); ++j)
-                if ((row >> j) & 1)
-                    a |= std::size_t(1) << var[j];
-            if (!tables[k].get(a))
-                continue;
-            for (std::size_t j = 0; j < var.size(); ++j)
-                s << (((row >> j) & 1) ? '1' : '0');
-            s << (var.empty() ? "1\n" : " 1\n");
-        }
-    }
-    s << ".end\n";
-    return s.str();
+    return reference::blif(f.inputNames, var, f.outputNames, tables);
 }
 
 TEST(AigerExternalReaders, AbcReadsOurFilesAndFindsThemEquivalentToTheTruthTables) {
