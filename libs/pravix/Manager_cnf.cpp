@@ -8,6 +8,7 @@
 // walk: their cones are neither visited nor encoded again.
 #include "Manager.hpp"
 #include "NodeNumbering.hpp"
+#include "Walks.hpp"
 
 namespace pravix {
 
@@ -23,40 +24,26 @@ template <typename T> T edgeLiteral(const NodeNumbering& literals, const Edge& e
 // `fresh(n)` makes the variable of an AND node that is about to be encoded.
 template <typename T, typename Leaf, typename Fresh>
 void encodeCone(NodeNumbering& literals, Node* root, std::vector<std::vector<T>>& clauses, Leaf leaf, Fresh fresh) {
-    std::vector<Node*>& stack = literals.stack();
-    stack.push_back(root);
-    while (!stack.empty()) {
-        Node* m = stack.back();
-        if (literals.has(m)) {
-            stack.pop_back();
-            continue;
-        }
-        if (m->isVar()) {
-            leaf(m);
-            stack.pop_back();
-            continue;
-        }
-        assert(!m->parent1().isConstant() && !m->parent2().isConstant());
-        Node* p1 = m->parent1().node();
-        if (!literals.has(p1)) {
-            stack.push_back(p1);
-            continue;
-        }
-        Node* p2 = m->parent2().node();
-        if (!literals.has(p2)) {
-            stack.push_back(p2);
-            continue;
-        }
-        stack.pop_back();
-        const T v = fresh(m);
-        const T a = edgeLiteral<T>(literals, m->parent1());
-        const T b = edgeLiteral<T>(literals, m->parent2());
-        const T o = static_cast<T>(2 * v + (m->isNAND() ? 1 : 0));
-        literals.set(m, static_cast<std::uint64_t>(2 * v));
-        clauses.push_back({static_cast<T>(o ^ 1), a});
-        clauses.push_back({static_cast<T>(o ^ 1), b});
-        clauses.push_back({o, static_cast<T>(a ^ 1), static_cast<T>(b ^ 1)});
-    }
+    postOrder(
+        root, literals.stack(),
+        [&literals](const Node* n) {
+            assert(n != nullptr); // AND nodes have no constant parents
+            return literals.has(n);
+        },
+        [&](Node* m) {
+            if (m->isVar()) {
+                leaf(m);
+                return;
+            }
+            const T v = fresh(m);
+            const T a = edgeLiteral<T>(literals, m->parent1());
+            const T b = edgeLiteral<T>(literals, m->parent2());
+            const T o = static_cast<T>(2 * v + (m->isNAND() ? 1 : 0));
+            literals.set(m, static_cast<std::uint64_t>(2 * v));
+            clauses.push_back({static_cast<T>(o ^ 1), a});
+            clauses.push_back({static_cast<T>(o ^ 1), b});
+            clauses.push_back({o, static_cast<T>(a ^ 1), static_cast<T>(b ^ 1)});
+        });
 }
 
 // Constant roots: the empty clause for false, nothing for true. Answers

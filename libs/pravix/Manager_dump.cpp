@@ -5,6 +5,7 @@
 // nodes off the call stack, so deep graphs dump like shallow ones.
 #include "Manager.hpp"
 #include "NodeNumbering.hpp"
+#include "Walks.hpp"
 
 #include <algorithm>
 #include <iomanip>
@@ -47,6 +48,19 @@ template <typename Write> void preOrderWalk(NodeNumbering& written, Write write)
     }
 }
 
+// Pushes the nodes of the non-constant roots in order; answers whether some
+// root is constant.
+bool pushRoots(std::vector<Node*>& stack, const std::vector<InternalEdgeRef>& roots) {
+    bool constant = false;
+    for (const Edge& e : roots) {
+        if (e.isConstant())
+            constant = true;
+        else
+            stack.push_back(e.node());
+    }
+    return constant;
+}
+
 // ---- dot ----------------------------------------------------------------------
 
 void dotNode(std::ostream& out, const Node* n, bool withIndex) {
@@ -68,7 +82,7 @@ void dotNode(std::ostream& out, const Node* n, bool withIndex) {
             << std::endl;
 }
 
-void dotRoots(std::ostream& out, const std::vector<Edge>& roots) {
+void dotRoots(std::ostream& out, const std::vector<InternalEdgeRef>& roots) {
     out << "subgraph roots {" << std::endl;
     for (std::size_t k = 0; k < roots.size(); ++k) {
         out << "root" << k << " [shape=\"house\"];" << std::endl;
@@ -78,18 +92,11 @@ void dotRoots(std::ostream& out, const std::vector<Edge>& roots) {
     out << "}" << std::endl << "}" << std::endl;
 }
 
-void dotOfRoots(Manager& m, std::ostream& out, const std::vector<Edge>& roots, bool withIndex) {
+void dotOfRoots(Manager& m, std::ostream& out, const std::vector<InternalEdgeRef>& roots, bool withIndex) {
     out << "digraph G {" << std::endl;
     {
         NodeNumbering written(m);
-        bool constant = false;
-        for (const Edge& e : roots) {
-            if (e.isConstant())
-                constant = true;
-            else
-                written.stack().push_back(e.node());
-        }
-        if (constant)
+        if (pushRoots(written.stack(), roots))
             out << "n0 [label=\"false\" shape=box];" << std::endl;
         preOrderWalk(written, [&](Node* n) { dotNode(out, n, withIndex); });
     }
@@ -175,7 +182,7 @@ void Manager::exportBLIF(std::ostream& out) {
 }
 
 void Manager::exportDot(std::ostream& out, bool withIndex) {
-    std::vector<Edge> roots;
+    std::vector<InternalEdgeRef> roots;
     for (const ExtRefTable::Slot& s : _extRefTable->slots())
         if (isLive(s) && !s._target.isConstant())
             roots.push_back(s._target);
@@ -193,14 +200,11 @@ void Manager::exportDot(std::ostream& out, bool withIndex) {
 }
 
 void Manager::exportDot(std::ostream& out, const std::vector<InternalEdgeRef>& roots, bool withIndex) {
-    dotOfRoots(*this, out, std::vector<Edge>(roots.begin(), roots.end()), withIndex);
+    dotOfRoots(*this, out, roots, withIndex);
 }
 
 void Manager::exportDot(std::ostream& out, const std::vector<EdgeRef>& roots, bool withIndex) {
-    std::vector<Edge> edges;
-    for (const EdgeRef& r : roots)
-        edges.push_back(r.getInternal());
-    dotOfRoots(*this, out, edges, withIndex);
+    dotOfRoots(*this, out, toInternalVector(roots), withIndex);
 }
 
 void Manager::exportDot(std::ostream& out, const InternalEdgeRef& root, bool withIndex) {
@@ -218,19 +222,10 @@ void Manager::exportGraphML(std::ostream& out, const std::vector<EdgeRef>& roots
         << "xsi:schemaLocation=\"http://graphml.graphdrawing.org/xmlns\n"
         << "http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd\">\n"
         << "<graph id=\"AIG\" edgedefault=\"directed\">\n";
-    std::vector<Edge> edges;
-    for (const EdgeRef& r : roots)
-        edges.push_back(r.getInternal());
+    const std::vector<InternalEdgeRef> edges = toInternalVector(roots);
     {
         NodeNumbering written(*this);
-        bool constant = false;
-        for (const Edge& e : edges) {
-            if (e.isConstant())
-                constant = true;
-            else
-                written.stack().push_back(e.node());
-        }
-        if (constant)
+        if (pushRoots(written.stack(), edges))
             out << "<node id=\"n0\"/>\n";
         preOrderWalk(written, [&out](Node* n) {
             out << "<node id=\"n" << Name{n} << "\"/>\n";
@@ -253,51 +248,32 @@ void Manager::exportGML(std::ostream& out, const std::vector<EdgeRef>& roots) {
         << "version 0\n"
         << "directed 1\n"
         << "hierarchical 1\n";
-    std::vector<Edge> edges;
-    for (const EdgeRef& r : roots)
-        edges.push_back(r.getInternal());
-    auto pushRoots = [&edges](std::vector<Node*>& stack) {
-        for (const Edge& e : edges)
-            if (!e.isConstant())
-                stack.push_back(e.node());
-    };
+    const std::vector<InternalEdgeRef> edges = toInternalVector(roots);
 
-    // Fan-out counts: a post-order walk counts every AND node once for each
-    // of its parents, then each root once for its node.
+    // Fan-out counts: every AND node counts once for each of its parents when
+    // it is finished, then each root once for its node.
     std::unordered_map<const Node*, int> count;
+    auto counted = [&count](const Node* n) { return count.count(n) != 0; };
     std::vector<Node*> stack;
-    pushRoots(stack);
-    while (!stack.empty()) {
-        Node* t = stack.back();
-        if (count.count(t) != 0) {
-            stack.pop_back();
-        } else if (t->isVar()) {
-            count.emplace(t, 0);
-            stack.pop_back();
-        } else if (count.count(t->parent1().node()) == 0) {
-            stack.push_back(t->parent1().node());
-        } else if (count.count(t->parent2().node()) == 0) {
-            stack.push_back(t->parent2().node());
-        } else {
+    pushRoots(stack, edges);
+    postOrder(stack, counted, [&count](Node* t) {
+        if (!t->isVar()) {
             ++count[t->parent1().node()];
             ++count[t->parent2().node()];
-            count.emplace(t, 0);
-            stack.pop_back();
         }
-    }
-    int maxCount = -1;
+        count.emplace(t, 0);
+    });
     for (const Edge& e : edges)
         if (!e.isConstant())
             ++count[e.node()];
+    int maxCount = -1;
     for (const auto& c : count)
         maxCount = std::max(maxCount, c.second);
 
     // Identifiers in writing order; the constant, when a root, comes first.
     std::unordered_map<const Node*, int> ids;
     int nextId = 0;
-    for (const Edge& e : edges) {
-        if (!e.isConstant())
-            continue;
+    if (pushRoots(stack, edges))
         out << "node [\n"
             << "id " << nextId++ << "\n"
             << "label \"F\"\n"
@@ -306,27 +282,8 @@ void Manager::exportGML(std::ostream& out, const std::vector<EdgeRef>& roots) {
             << "hasOutline   0\n"
             << "]\n"
             << "]\n";
-        break;
-    }
-    pushRoots(stack);
     auto written = [&ids](const Node* n) { return ids.count(n) != 0; };
-    while (!stack.empty()) {
-        Node* t = stack.back();
-        if (written(t)) {
-            stack.pop_back();
-            continue;
-        }
-        if (!t->isVar()) {
-            if (!written(t->parent1().node())) {
-                stack.push_back(t->parent1().node());
-                continue;
-            }
-            if (!written(t->parent2().node())) {
-                stack.push_back(t->parent2().node());
-                continue;
-            }
-        }
-        stack.pop_back();
+    postOrder(stack, written, [&](Node* t) {
         const int id = nextId++;
         ids.emplace(t, id);
         gmlNode(out, id, count.at(t), maxCount);
@@ -336,7 +293,7 @@ void Manager::exportGML(std::ostream& out, const std::vector<EdgeRef>& roots) {
             gmlEdge(out, id, ids.at(t->parent1().node()));
             gmlEdge(out, id, ids.at(t->parent2().node()));
         }
-    }
+    });
     out << "]\n";
 }
 

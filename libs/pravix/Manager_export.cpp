@@ -12,6 +12,7 @@
 // literals; the post-order numbering below guarantees it.
 #include "Manager.hpp"
 #include "NodeNumbering.hpp"
+#include "Walks.hpp"
 
 #include <ostream>
 
@@ -55,29 +56,13 @@ public:
         for (const Edge& e : outputs)
             if (!e.isConstant())
                 stack.push_back(e.node());
-        // A node reached along several paths may sit on the stack more than
-        // once; the later copies are popped as already numbered.
-        while (!stack.empty()) {
-            Node* n = stack.back();
-            if (numbered(n)) {
-                stack.pop_back();
-                continue;
-            }
-            assert(!n->isVar());
-            Node* a = n->parent1().node();
-            if (!numbered(a)) {
-                stack.push_back(a);
-                continue;
-            }
-            Node* b = n->parent2().node();
-            if (!numbered(b)) {
-                stack.push_back(b);
-                continue;
-            }
-            gates.push_back(n);
-            _numbers.set(n, 2 * (inputs.size() + gates.size()));
-            stack.pop_back();
-        }
+        postOrder(
+            stack, [this](const Node* n) { return numbered(n); },
+            [this](Node* n) {
+                assert(!n->isVar());
+                gates.push_back(n);
+                _numbers.set(n, 2 * (inputs.size() + gates.size()));
+            });
     }
 
     std::uint64_t literal(const Edge& e) const { return edgeLiteral(e.isConstant() ? 0 : _numbers.get(e.node()), e); }

@@ -108,6 +108,18 @@ inline bool readHeader(Cursor& c, File& f, const char* format) {
     return f.latches == 0 && f.maxVar == f.inputs + f.ands;
 }
 
+inline bool readOutputs(Cursor& c, File& f) {
+    std::vector<std::uint64_t> v;
+    for (std::uint64_t k = 0; k < f.outputCount; ++k) {
+        if (!c.line(v, 1) || v[0] > 2 * f.maxVar + 1) {
+            f.error = "bad output line";
+            return false;
+        }
+        f.outputs.push_back(v[0]);
+    }
+    return true;
+}
+
 } // namespace detail
 
 // Binary "aig": inputs implicit, gates as two delta numbers each.
@@ -118,14 +130,8 @@ inline File readBinary(const std::string& bytes) {
         f.error = "bad header";
         return f;
     }
-    std::vector<std::uint64_t> v;
-    for (std::uint64_t k = 0; k < f.outputCount; ++k) {
-        if (!c.line(v, 1) || v[0] > 2 * f.maxVar + 1) {
-            f.error = "bad output line";
-            return f;
-        }
-        f.outputs.push_back(v[0]);
-    }
+    if (!detail::readOutputs(c, f))
+        return f;
     for (std::uint64_t g = 0; g < f.ands; ++g) {
         const std::uint64_t lhs = 2 * (f.inputs + g + 1);
         std::uint64_t d0, d1;
@@ -154,13 +160,8 @@ inline File readAscii(const std::string& text) {
             f.error = "inputs must be 2, 4, ...";
             return f;
         }
-    for (std::uint64_t k = 0; k < f.outputCount; ++k) {
-        if (!c.line(v, 1) || v[0] > 2 * f.maxVar + 1) {
-            f.error = "bad output line";
-            return f;
-        }
-        f.outputs.push_back(v[0]);
-    }
+    if (!detail::readOutputs(c, f))
+        return f;
     for (std::uint64_t g = 0; g < f.ands; ++g) {
         if (!c.line(v, 3) || v[0] != 2 * (f.inputs + g + 1) || v[1] >= v[0] || v[2] >= v[0]) {
             f.error = "bad gate line";
