@@ -20,6 +20,7 @@ struct File {
     std::vector<std::uint64_t> outputs;
     std::vector<std::array<std::uint64_t, 3>> gates; // lhs, rhs0, rhs1
     std::vector<std::string> inputNames, outputNames;
+    std::string comment; // the comment section's text, if the file has one
     std::string error; // empty when the file was read completely
 };
 
@@ -89,7 +90,10 @@ inline void readSymbols(Cursor& c, File& f) {
         names[pos] = c.s.substr(c.i, end - c.i);
         c.i = end + 1;
     }
-    if (!c.atEnd())
+    // An optional comment section: a line "c", then free text to the end.
+    if (!c.atEnd() && c.s.compare(c.i, 2, "c\n") == 0)
+        f.comment = c.s.substr(c.i + 2);
+    else if (!c.atEnd())
         f.error = "unexpected text after the symbol table";
 }
 

@@ -191,6 +191,7 @@ TEST_P(AigerRandom, ReadBackComputesTheGraphFunctions) {
             EXPECT_EQ(f.inputs, support.size());
             EXPECT_EQ(f.ands, gates);
             EXPECT_EQ(f.outputNames, o.names);
+            EXPECT_EQ(f.comment, "") << "the writers add no comment section";
             for (std::size_t j = 0; j < support.size(); ++j)
                 EXPECT_EQ(f.inputNames[j], "x" + std::to_string(support[j]));
             const std::vector<Table> got = aiger::outputTables(f, n);
@@ -226,9 +227,11 @@ TEST(AigerExternalReaders, AbcReadsOurFilesAndFindsThemEquivalentToTheTruthTable
         o.tables.push_back(g.table);
         o.names.push_back("g");
 
-        const std::string text = binary(m, o.edges, o.names);
+        // With a comment section appended, as the solver writes certificates.
+        const std::string text = binary(m, o.edges, o.names) + "c\nSkolem functions of a test\n";
         const aiger::File f = aiger::readBinary(text);
         ASSERT_EQ(f.error, "");
+        EXPECT_EQ(f.comment, "Skolem functions of a test\n");
         const std::string aig = dir.file("ours.aig"), blif = dir.file("reference.blif");
         std::ofstream(aig, std::ios::binary) << text;
         std::ofstream(blif) << blifReference(f, o.tables);
@@ -266,6 +269,8 @@ TEST(AigerExternalReaders, CertificateCheckerReadsOurBinaryFiles) {
         const std::string cert = dir.file(right ? "good.aig" : "bad.aig");
         std::ofstream out(cert, std::ios::binary);
         ASSERT_TRUE(m.exportAIGER(out, {m.constantTrue(), u1, u2, skolem}, names, false));
+        // The solver appends its comment section after the writer returns.
+        out << "c\nSkolem functions\n";
         out.close();
         const auto result = tools::run(checker + " " + formula + " " + cert);
         EXPECT_EQ(result.first, right ? 0 : 1) << result.second;
