@@ -261,12 +261,10 @@ uint32_t Velkor::maxSolve(const std::vector<uint32_t>& externalAssumptions, uint
       assert(pos <= n);
       if (!mode4) printCost(n - pos);
       if (pos == N) break;
-      const uint32_t lit = 2 * out[pos] + 1;  // at most n - pos - 1 violated from now on
-      if (incremental || mode4) {
-        collected.push_back(lit);
-      } else if (!addUnitClause(lit)) {
-        break;
-      }
+      // At most n - pos - 1 violated from now on.  The cap is an assumption even
+      // outside incremental mode: as a unit clause it would outlive this call and
+      // leave the clause set unsatisfiable for every later search.
+      collected.push_back(2 * out[pos] + 1);
     }
     optimum = n - pos;
     finishMaxSolve(incrementalMode == 1);
@@ -355,7 +353,9 @@ uint32_t Velkor::maxSolve(const std::vector<uint32_t>& externalAssumptions, uint
   printCost(cost);
   printBounds();
   const bool keepAsAssumption = incremental || (mode4 && !m_incompleteMode);
-  if (lo != 0 && !bound(2 * out[lo - 1] + 1, keepAsAssumption, collected)) hi = lo;
+  // Caps on the violated count stay assumptions (see the downward search);
+  // lower bounds are implied by the clause set and may become unit clauses.
+  if (lo != 0) collected.push_back(2 * out[lo - 1] + 1);
   if (hi < N) {
     const bool rst = bound(2 * out[hi], keepAsAssumption, collected);
     assert(rst);
@@ -387,7 +387,7 @@ uint32_t Velkor::maxSolve(const std::vector<uint32_t>& externalAssumptions, uint
     } else {
       assert(false);
     }
-    if (!keepAsAssumption) {
+    if (!keepAsAssumption && r == 20) {
       const uint32_t lit = collected.back();
       collected.pop_back();
       const bool rst = addUnitClause(lit);

@@ -46,7 +46,9 @@ void checkMode(const Instance& inst, uint32_t mode, const char* what) {
     // The upward search runs out of outputs when every soft clause must be
     // violated (optimum n) and has no result of its own for that case.
     EXPECT_EQ(result, 0u) << what;
-    if (expected >= 0) EXPECT_EQ(optimum, n) << what;
+    if (expected >= 0) {
+      EXPECT_EQ(optimum, n) << what;
+    }
     return;
   }
   if (expected < 0) {
@@ -168,34 +170,45 @@ TEST(MaxSolve, ModeThreeIsRefused) {
 }
 
 TEST(MaxSolve, SecondCallMergesOnlyTheNewSoftClauses) {
-  // A first search that satisfies every soft clause leaves the clause set
-  // consistent; soft clauses added afterwards join the existing network once.
+  // Soft clauses added after a search join the existing network once, and the
+  // second search answers for all soft clauses together, in every mode.
   std::mt19937 rng(4);
-  for (int round = 0; round < 15; ++round) {
+  int withCost = 0;
+  for (int round = 0; round < 30; ++round) {
     const uint32_t vars = 8;
-    const Formula hard = randomCnf(rng, vars, 12, 3);
+    const Formula hard = randomCnf(rng, vars, 14, 3);
     if (bruteForceOptimum(hard, {}, vars) < 0) continue;
+    const uint32_t firstMode = static_cast<uint32_t>(round % 3);
+    const uint32_t secondMode = static_cast<uint32_t>((round / 3) % 3);
     velkor::Velkor solver(1);
     solver.setMaxIndex(vars);
     for (Clause c : hard) solver.addClause(c, 1);
     Formula soft;
-    uint32_t optimum = 0;
-    // Upward search keeps the clause set satisfiable, so it can run first.
-    for (int k = 0; k < 3; ++k) soft.push_back(randomCnf(rng, vars, 1, 2)[0]);
-    for (Clause c : soft) solver.addSoftClause(c);
-    ASSERT_EQ(solver.maxSolve(optimum, 0), 10u);
-    EXPECT_EQ(static_cast<int>(optimum), bruteForceOptimum(hard, soft, vars));
     for (int k = 0; k < 4; ++k) soft.push_back(randomCnf(rng, vars, 1, 1 + rng() % 2)[0]);
-    for (size_t k = 3; k < soft.size(); ++k) {
-      Clause c = soft[k];
+    for (Clause c : soft) solver.addSoftClause(c);
+    uint32_t optimum = 0;
+    const int first = bruteForceOptimum(hard, soft, vars);
+    const uint32_t r1 = solver.maxSolve(optimum, firstMode);
+    if (firstMode == 0 && static_cast<uint32_t>(first) == soft.size()) continue;  // runs out, see above
+    ASSERT_EQ(r1, 10u);
+    EXPECT_EQ(static_cast<int>(optimum), first);
+    withCost += first > 0 ? 1 : 0;
+    for (int k = 0; k < 4; ++k) {
+      Clause c = randomCnf(rng, vars, 1, 1 + rng() % 2)[0];
+      soft.push_back(c);
       solver.addSoftClause(c);
     }
-    ASSERT_EQ(solver.maxSolve(optimum, 1), 10u);
-    EXPECT_EQ(static_cast<int>(optimum), bruteForceOptimum(hard, soft, vars));
+    const int second = bruteForceOptimum(hard, soft, vars);
+    const uint32_t r2 = solver.maxSolve(optimum, secondMode);
+    if (secondMode == 0 && static_cast<uint32_t>(second) == soft.size()) continue;
+    ASSERT_EQ(r2, 10u) << "modes " << firstMode << ", " << secondMode;
+    EXPECT_EQ(static_cast<int>(optimum), second) << "modes " << firstMode << ", " << secondMode;
     EXPECT_EQ(violated(solver.model(), soft), optimum);
+    EXPECT_TRUE(satisfiesAll(solver.model(), hard));
     ASSERT_EQ(solver.currentTriggerParts().size(), 1u);
     EXPECT_EQ(solver.currentTriggerParts().front().t_softclauses.size(), soft.size());
   }
+  EXPECT_GT(withCost, 3);
 }
 
 TEST(MaxSolve, PartialSearchOverSplitSorters) {
