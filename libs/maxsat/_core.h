@@ -203,6 +203,12 @@ class Core {
   std::vector<uint32_t> m_seenList;  // variables marked in m_seen by the last analysis
 
   void assign(uint32_t lit, Reason reason);
+  uint32_t reviveLiteral(uint32_t lit);
+  // Sorts, drops false and repeated literals in place; -1 when the clause is
+  // satisfied or tautological, otherwise the number of literals kept.
+  int64_t normalizeClause(uint32_t* lits, uint32_t size);
+  // Adds a normalised clause of at least one literal; false on a conflict.
+  bool storeClause(const uint32_t* lits, uint32_t size, uint32_t lbd);
   // Literals of a reason or conflict other than the implied one.
   uint32_t reasonLiterals(const Reason& reason, uint32_t implied, const uint32_t*& lits, uint32_t buffer[3]);
   bool decide();

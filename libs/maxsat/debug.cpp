@@ -88,6 +88,10 @@ void Velkor::printFormula(bool withValues) {
 }
 
 void Preprocessor::printOccurList(uint32_t lit) {
+  if (lit >= p_occur.size()) {
+    endLine();
+    return;
+  }
   for (CRef r : p_occur[lit]) {
     assert(r < p_ca.r_size);
     clause(r).print();
@@ -97,7 +101,8 @@ void Preprocessor::printOccurList(uint32_t lit) {
 
 void Preprocessor::printDatabase(bool occurrences, bool watches) {
   const uint32_t n = p_variables;
-  if (p_occur.size() < 2 * static_cast<size_t>(n) + 2) resizeVariableArrays();
+  // Occurrence lists exist only once a preprocessing run has sized them.
+  auto occurSize = [&](uint32_t lit) { return lit < p_occur.size() ? p_occur[lit].size() : size_t{0}; };
   std::cout << "vars: ";
   endLine();
   for (uint32_t v = 1; v <= n; ++v) {
@@ -117,7 +122,7 @@ void Preprocessor::printDatabase(bool occurrences, bool watches) {
         std::cout << v << " " << dimacs(pos[b].getSecondLit());
         endLine();
       }
-      std::cout << "occur: " << p_occur[v << 1].size();
+      std::cout << "occur: " << occurSize(v << 1);
       endLine();
       printOccurList(v << 1);
       const std::vector<Watcher>& neg = p_watches[(v << 1) ^ 1];
@@ -128,7 +133,7 @@ void Preprocessor::printDatabase(bool occurrences, bool watches) {
         std::cout << "-" << v << " " << dimacs(neg[b].getSecondLit());
         endLine();
       }
-      std::cout << "occur: " << p_occur[(v << 1) ^ 1].size();
+      std::cout << "occur: " << occurSize((v << 1) ^ 1);
       endLine();
       printOccurList((v << 1) ^ 1);
     }

@@ -82,32 +82,82 @@ void Core::backtrack(uint32_t level) {
 
 // ---------------------------------------------------------------- clause addition
 
+uint32_t Core::reviveLiteral(uint32_t lit) {
+  // A deleted variable without a value was replaced by an equivalent literal
+  // (which takes its place) or occurred nowhere (and may simply come back).
+  while (m_deleted[lit >> 1] && isUnassigned(lit)) {
+    const uint32_t replacement =
+        m_preprocessor != nullptr && (lit >> 1) < m_preprocessor->p_replacedby.size()
+            ? m_preprocessor->p_replacedby[lit >> 1]
+            : 0;
+    if (replacement == 0) {
+      m_deleted[lit >> 1] = 0;
+      break;
+    }
+    lit = replacement ^ (lit & 1u);
+  }
+  return lit;
+}
+
+int64_t Core::normalizeClause(uint32_t* lits, uint32_t size) {
+  for (uint32_t i = 0; i < size; ++i) lits[i] = reviveLiteral(lits[i]);
+  std::sort(lits, lits + size);
+  assert(lits[0] > 1);
+  uint32_t kept = 0, last = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint32_t lit = lits[i];
+    if (m_deleted[lit >> 1]) {
+      // Eliminated variables carry a fixed value on the trail.
+      assert(!isUnassigned(lit));
+      if (isTrue(lit)) return -1;
+      continue;
+    }
+    if (isTrue(lit) || lit == (last ^ 1)) return -1;
+    if (isFalse(lit) || lit == last) continue;
+    lits[kept++] = lit;
+    last = lit;
+  }
+  return kept;
+}
+
+bool Core::storeClause(const uint32_t* lits, uint32_t size, uint32_t lbd) {
+  if (size == 1) {
+    addImplication(lits[0]);
+    if (!deduce()) {
+      m_emptyClause = true;
+      m_result = 20;
+      return false;
+    }
+    return true;
+  }
+  for (uint32_t i = 0; i < size; ++i) increaseActivity(lits[i] >> 1, false);
+  if (size == 2) {
+    for (const Watcher& w : m_watches[lits[0]]) {
+      if (w.isBinary() && w.getSecondLit() == lits[1]) return true;
+    }
+    ++m_stats.m_clauses;
+    m_stats.m_clauseLiterals += 3;
+    m_watches[lits[0]].push_back(Watcher::binary(lits[1], lbd > 1));
+    m_watches[lits[1]].push_back(Watcher::binary(lits[0], lbd > 1));
+    return true;
+  }
+  assert(lbd > 0);
+  ++m_stats.m_clauses;
+  m_stats.m_clauseLiterals += size + 1;
+  attachClause(allocClause(lits, size, lbd), true);
+  return true;
+}
+
 bool Core::addClause(std::vector<uint32_t>& lits, uint32_t lbd) {
   if (m_emptyClause) return false;
   assert(m_decisionLevel == 0);
   assert(!lits.empty());
-  std::sort(lits.begin(), lits.end());
-  assert(lits.front() > 1);
-  if ((lits.back() >> 1) > m_variables) setMaxIndex(lits.back() >> 1);
-
-  uint32_t kept = 0, last = 0;
-  for (uint32_t lit : lits) {
-    if (m_deleted[lit >> 1]) {
-      // Eliminated variables carry a fixed value on the trail.
-      assert(!isUnassigned(lit));
-      if (isTrue(lit)) {
-        lits.clear();
-        return true;
-      }
-      continue;
-    }
-    if (isTrue(lit) || lit == (last ^ 1)) {
-      lits.clear();
-      return true;
-    }
-    if (isFalse(lit) || lit == last) continue;
-    lits[kept++] = lit;
-    last = lit;
+  const uint32_t largest = *std::max_element(lits.begin(), lits.end());
+  if ((largest >> 1) > m_variables) setMaxIndex(largest >> 1);
+  const int64_t kept = normalizeClause(lits.data(), static_cast<uint32_t>(lits.size()));
+  if (kept < 0) {
+    lits.clear();
+    return true;
   }
   if (kept == 0) {
     std::printf("empty clause \n");
@@ -116,85 +166,23 @@ bool Core::addClause(std::vector<uint32_t>& lits, uint32_t lbd) {
     m_result = 20;
     return false;
   }
-  lits.resize(kept);
-  if (kept == 1) {
-    addImplication(lits[0]);
-    if (!deduce()) {
-      m_emptyClause = true;
-      m_result = 20;
-      return false;
-    }
-    return true;
-  }
-  for (uint32_t lit : lits) increaseActivity(lit >> 1, false);
-  if (kept == 2) {
-    for (const Watcher& w : m_watches[lits[0]]) {
-      if (w.isBinary() && w.getSecondLit() == lits[1]) return true;
-    }
-    ++m_stats.m_clauses;
-    m_stats.m_clauseLiterals += 3;
-    m_watches[lits[0]].push_back(Watcher::binary(lits[1], lbd > 1));
-    m_watches[lits[1]].push_back(Watcher::binary(lits[0], lbd > 1));
-    return true;
-  }
-  assert(lbd > 0);
-  ++m_stats.m_clauses;
-  m_stats.m_clauseLiterals += kept + 1;
-  attachClause(allocClause(lits.data(), kept, lbd), true);
-  return true;
+  lits.resize(static_cast<size_t>(kept));
+  return storeClause(lits.data(), static_cast<uint32_t>(kept), lbd);
 }
 
 bool Core::addClause(uint32_t* lits, uint32_t size, uint32_t lbd) {
   if (m_emptyClause) return false;
   assert(m_decisionLevel == 0);
   assert(lits != nullptr && size > 0);
-  std::sort(lits, lits + size);
-  assert(lits[0] > 1);
-  assert((lits[size - 1] >> 1) <= m_variables);
-
-  uint32_t kept = 0, last = 0;
-  for (uint32_t i = 0; i < size; ++i) {
-    const uint32_t lit = lits[i];
-    if (m_deleted[lit >> 1]) {
-      assert(!isUnassigned(lit));
-      if (isTrue(lit)) return true;
-      continue;
-    }
-    if (isTrue(lit) || lit == (last ^ 1)) return true;
-    if (isFalse(lit) || lit == last) continue;
-    lits[kept++] = lit;
-    last = lit;
-  }
+  assert((*std::max_element(lits, lits + size) >> 1) <= m_variables);
+  const int64_t kept = normalizeClause(lits, size);
+  if (kept < 0) return true;
   if (kept == 0) {
     m_emptyClause = true;
     m_result = 20;
     return false;
   }
-  if (kept == 1) {
-    addImplication(lits[0]);
-    if (!deduce()) {
-      m_emptyClause = true;
-      m_result = 20;
-      return false;
-    }
-    return true;
-  }
-  for (uint32_t i = 0; i < kept; ++i) increaseActivity(lits[i] >> 1, false);
-  if (kept == 2) {
-    for (const Watcher& w : m_watches[lits[0]]) {
-      if (w.isBinary() && w.getSecondLit() == lits[1]) return true;
-    }
-    ++m_stats.m_clauses;
-    m_stats.m_clauseLiterals += 3;
-    m_watches[lits[0]].push_back(Watcher::binary(lits[1], lbd > 1));
-    m_watches[lits[1]].push_back(Watcher::binary(lits[0], lbd > 1));
-    return true;
-  }
-  assert(lbd > 0);
-  ++m_stats.m_clauses;
-  m_stats.m_clauseLiterals += kept + 1;
-  attachClause(allocClause(lits, kept, lbd), true);
-  return true;
+  return storeClause(lits, static_cast<uint32_t>(kept), lbd);
 }
 
 // ---------------------------------------------------------------- propagation

@@ -102,6 +102,33 @@ TEST(Core, SimplifyShrinksClausesAndReports) {
   EXPECT_EQ(solver.model()[2], lit(2));
 }
 
+TEST(Core, ReductionDeletesTheWorseHalfOfTheCandidates) {
+  // Seven learnt clauses (LBD 3 or more) lose three: the highest LBDs, ties
+  // broken towards the longer clause.  Clauses given with LBD 1 or 2 stay.
+  velkor::Velkor solver(1);
+  solver.setMaxIndex(20);
+  const std::vector<std::pair<uint32_t, uint32_t>> learnt = {{3, 3}, {4, 4}, {5, 5}, {6, 6}, {3, 4}, {4, 5}, {3, 5}};
+  uint32_t v = 1;
+  for (const auto& l : learnt) {
+    Clause c;
+    for (uint32_t i = 0; i < l.second; ++i) c.push_back(2 * (v++ % 20 + 1));
+    solver.addClause(c, l.first);
+  }
+  Clause kept1{lit(1), lit(5), lit(9)}, kept2{lit(2), lit(6), lit(10)};
+  solver.addClause(kept1, 1);
+  solver.addClause(kept2, 2);
+  testing::internal::CaptureStdout();
+  solver.core().simplify(true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "c simplify #1: 3 clauses deleted\n");
+  std::vector<std::pair<uint32_t, uint32_t>> left;
+  for (velkor::CRef ref : solver.core().m_clauseDatabase) {
+    const velkor::Clause& c = solver.core().clause(ref);
+    left.push_back({c.getLBD(), c.size()});
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 3}, {2, 3}, {3, 3}, {3, 4}, {3, 5}, {4, 4}}));
+}
+
 TEST(Core, ReductionAndGarbageCollectionKeepAnswers) {
   // Over-constrained random formulas need many conflicts; with reduction
   // schedule 1 the limit is a third of the clauses, so answers and models must

@@ -187,10 +187,18 @@ TEST(Preprocess, StoppingAtTheCpuLimitLeavesEveryClauseWatched) {
     velkor::Velkor solver(1);
     solver.setMaxIndex(vars);
     for (Clause c : f) solver.addClause(c, 1);
-    solver.setCPULimit(1e-12);
+    // A start time far in the past: the limit is over after the first technique.
+    solver.setCPULimit(1.0);
+    solver.control().m_timerStarted = true;
+    solver.control().m_startTime = -1e6;
+    solver.setVerbosity(2);
     testing::internal::CaptureStdout();
     const bool decided = solver.preprocess(velkor::PREPROCESS);
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
+    solver.setVerbosity(0);
+    if (!decided) {
+      EXPECT_EQ(out.find("c After Preprocessing"), std::string::npos);  // the rounds were cut short
+    }
     solver.setCPULimit(0.0);
     const uint32_t result = decided ? 20u : solver.solve();
     ASSERT_EQ(static_cast<int>(result), cadical(f, vars));
@@ -204,6 +212,33 @@ TEST(Preprocess, StoppingAtTheCpuLimitLeavesEveryClauseWatched) {
       for (const velkor::Watcher& w : list) clauseEntries += w.isClause() ? 1 : 0;
     EXPECT_EQ(clauseEntries, 2 * core.m_clauseDatabase.size());
   }
+}
+
+TEST(Preprocess, ClausesOverReplacedOrUnusedVariablesAfterPreprocessing) {
+  // x2 is replaced by -x1 and x5 occurs nowhere; later clauses over them must
+  // act on the representative and on a variable that comes back.
+  velkor::Velkor solver(1);
+  solver.setMaxIndex(5);
+  solver.setVarElimination(false);
+  for (Clause c : Formula{{lit(1), lit(2)}, {lit(-1), lit(-2)}, {lit(1), lit(3), lit(4)}, {lit(-1), lit(-3), lit(-4)}})
+    solver.addClause(c, 1);
+  solver.setDontTouch(1, true);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(solver.preprocess(velkor::PREPROCESS));
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(solver.isDeleted(2));
+  ASSERT_TRUE(solver.isDeleted(5));
+  Clause c1{lit(2)};  // x2, that is -x1
+  EXPECT_TRUE(solver.addClause(c1, 1));
+  Clause c2{lit(5), lit(-1)};
+  EXPECT_TRUE(solver.addClause(c2, 1));
+  ASSERT_EQ(solver.solve(), 10u);
+  EXPECT_EQ(solver.model()[1], lit(-1));
+  EXPECT_EQ(solver.model()[2], lit(2));
+  const Formula all{{lit(1), lit(2)}, {lit(-1), lit(-2)}, {lit(1), lit(3), lit(4)}, {lit(-1), lit(-3), lit(-4)},
+                    {lit(2)}, {lit(5), lit(-1)}};
+  EXPECT_TRUE(satisfiesAll(solver.model(), all));
+  EXPECT_EQ(solver.solve({lit(-5)}), 10u);
 }
 
 TEST(Preprocess, EmptyClauseFlagShortCuts) {
