@@ -271,6 +271,42 @@ TEST(MaxSolve, SoftClauseContextsInIncrementalMode) {
   EXPECT_EQ(optimum, 1u);
 }
 
+TEST(MaxSolve, IncrementalSearchesOnOneFacade) {
+  // Each search withdraws its soft clauses and encoding; the hard clauses
+  // grow from round to round until they are unsatisfiable.
+  std::mt19937 rng(41);
+  for (int i = 0; i < 15; ++i) {
+    const uint32_t vars = 8;
+    velkor::Velkor solver(1);
+    solver.setIncrementalMode(1);
+    solver.setMaxIndex(vars);
+    Formula hard;
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 4; ++round) {
+      for (Clause c : randomCnf(rng, vars, 8, 3)) {
+        hard.push_back(c);
+        solver.addClause(c, 1);
+      }
+      Formula soft;
+      for (int k = 0; k < 5; ++k) soft.push_back(randomCnf(rng, vars, 1, 1 + rng() % 2)[0]);
+      for (Clause c : soft) solver.addSoftClause(c);
+      uint32_t optimum = 0;
+      const uint32_t result = solver.maxSolve(optimum, 1 + round % 2);
+      const int expected = bruteForceOptimum(hard, soft, vars);
+      if (expected < 0) {
+        EXPECT_EQ(result, 20u);
+        break;
+      }
+      ASSERT_EQ(result, 10u);
+      EXPECT_EQ(optimum, static_cast<uint32_t>(expected));
+      EXPECT_TRUE(satisfiesAll(solver.model(), hard));
+      EXPECT_EQ(violated(solver.model(), soft), optimum);
+      EXPECT_EQ(solver.variables(), vars);
+    }
+    testing::internal::GetCapturedStdout();
+  }
+}
+
 TEST(MaxSolve, PopWithoutLevelEndsTheProcess) {
   EXPECT_EXIT(
       {
