@@ -307,6 +307,34 @@ TEST(MaxSolve, IncrementalSearchesOnOneFacade) {
   }
 }
 
+TEST(MaxSolve, ContextLevelsPushPopAndReuse) {
+  velkor::Velkor solver(1);
+  solver.setIncrementalMode(1);
+  solver.setMaxIndex(4);
+  Clause h{lit(1), lit(2), lit(3), lit(4)};
+  solver.addClause(h, 1);
+  testing::internal::CaptureStdout();
+  solver.softclause_push();
+  Clause s1{lit(-1)}, s2{lit(-2)}, s3{lit(-3)}, s4{lit(-4)};
+  solver.addSoftClause(s1);
+  solver.addSoftClause(s2);
+  solver.softclause_push();
+  solver.addSoftClause(s3);
+  const uint32_t trigger = solver.softClauses().back().s_triggerlit;
+  // The popped level was never solved: its triggers are fixed true and no
+  // network is touched.
+  solver.softclause_pop();
+  solver.softclause_push();  // reuses the entries of level 2
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "softclause_push 4\nsoftclause_push 7\nsoftclause_pop\nsoftclause_push 9\n");
+  EXPECT_EQ(solver.softClauses().size(), 2u);
+  EXPECT_TRUE(solver.currentTriggerParts().empty());
+  solver.trivialAssignment();
+  EXPECT_EQ(solver.model()[trigger >> 1], trigger);
+  solver.addSoftClause(s4);
+  EXPECT_EQ(solver.softClauses().size(), 3u);
+}
+
 TEST(MaxSolve, PopWithoutLevelEndsTheProcess) {
   EXPECT_EXIT(
       {
