@@ -132,8 +132,12 @@ class Preprocessor {
   static uint64_t computeSignature(const uint32_t* lits, uint32_t size);
   void sortClause(Clause& c);
   void printCountBlock();
-  // The listed clause that subsumes a listed clause (the first candidate decides), or ~0.
-  CRef findSubsumer(CRef ref);
+  static constexpr CRef kNoClause = ~CRef{0};
+  // A listed clause (other than self) whose literals all occur in the sorted
+  // literals given; only the first candidate that passes the size and
+  // signature tests is compared.  kNoClause when there is none.
+  CRef findSubsumer(const uint32_t* lits, uint32_t size, uint64_t signature, CRef self);
+  CRef findSubsumerOf(CRef ref);
   // Clears the learned flag of both halves of the binary clause (a or b).
   void promoteBinary(uint32_t a, uint32_t b);
   // Binary lists are stripped to binary entries and sorted, as the view requires.
