@@ -129,6 +129,21 @@ TEST(MaxSolve, SmallExampleAndNoSoftClauses) {
   EXPECT_EQ(optimum, 77u);
 }
 
+TEST(MaxSolve, FirstModelSatisfyingEverySoftClauseEndsAtOnce) {
+  velkor::Velkor solver(1);
+  solver.setMaxIndex(2);
+  solver.setVerbosity(1);
+  Clause h{lit(1)}, s{lit(1), lit(2)};
+  solver.addClause(h, 1);
+  solver.addSoftClause(s);
+  uint32_t optimum = 9;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(solver.maxSolve(optimum, 1), 10u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "o 0\n");
+  EXPECT_EQ(optimum, 0u);
+  EXPECT_EQ(solver.model()[1], lit(1));
+}
+
 TEST(MaxSolve, UnsatisfiableHardClauses) {
   // Found by the first search: result 20 and optimum n.
   velkor::Velkor solver(1);
