@@ -7,6 +7,14 @@
 // occurrence list of each of its literals with its literals sorted and its
 // signature filled, and a deleted clause has LBD 0.
 //
+// Preprocessing keeps satisfiability, not equivalence: pure literals are
+// fixed and eliminated variables carry a placeholder value until model
+// completion.  Clauses added afterwards must therefore not mention such
+// variables; callers mark every variable that later clauses or assumptions
+// will use with setDontTouch first (the MaxSAT layer does so for soft-clause,
+// trigger and network variables).  Replaced variables and variables that
+// occurred nowhere are handled by the core when a later clause names them.
+//
 // The techniques are split by file: preprocessor.cpp (view, units, pure
 // literals, basic edits), elimination.cpp (variable elimination, model
 // completion, hand-back), equivalence.cpp (binary constants, replacement),
