@@ -7,15 +7,16 @@
 // loop runs its disjunctions through the conjunction loop (on its own stack).
 //
 // Ownership. Every result handed from a frame to its parent (`ret`) and the then
-// result a frame keeps while its else branch runs (`t`) carries one reference. That keeps intermediate results alive across a garbage
-// collection triggered by node allocation, and it lets an aborted operation give
-// back exactly what it holds. The top-level result is handed to the caller
-// unreferenced, as usual for this kind of interface.
+// result a frame keeps while its else branch runs (`t`) carries one reference.
+// That keeps intermediate results alive across a garbage collection triggered by
+// node allocation, and it lets an aborted operation give back exactly what it
+// holds. The top-level result is handed to the caller unreferenced, as usual for
+// this kind of interface.
 //
 // Abort. A limit stops the operation at the node creation that would break it
-// (or at a periodic time poll); a due automatic reordering stops it at the next
-// step. Either way the frames are unwound and their references released; after a
-// reordering the operation restarts from scratch.
+// (or at a periodic time poll); an automatic reordering stops it at the node
+// creation where it falls due. Either way the frames are unwound and their
+// references released; after a reordering the operation restarts from scratch.
 #include "internal.hpp"
 
 #include <algorithm>
@@ -184,8 +185,9 @@ std::uint32_t Manager::applyBinary(std::uint32_t f, std::uint32_t g) {
     std::uint32_t ret = kNil;
     std::uint32_t steps = 0;
     while (!frames.empty()) {
-        if (abort_ != Abort::None ||
-            (timeLimited_ && ++steps == kStepPollInterval && (steps = 0, pollTime()))) {
+        // A due reordering or a stop is noticed where nodes are created; this
+        // only covers long stretches without new nodes.
+        if (timeLimited_ && ++steps == kStepPollInterval && (steps = 0, pollTime())) {
             break;
         }
         Frame& fr = frames.back();
@@ -208,6 +210,7 @@ std::uint32_t Manager::applyBinary(std::uint32_t f, std::uint32_t g) {
             [[fallthrough]];
         case kThen:
             fr.t = ret;
+            ret = kNil;  // owned by the frame now; a stop must not release it twice
             fr.stage = kElse;
             if (!terminalBinary<kOp>(fr.fe, fr.ge, ret)) {
                 const Frame child{fr.fe, fr.ge};
@@ -225,10 +228,13 @@ std::uint32_t Manager::applyBinary(std::uint32_t f, std::uint32_t g) {
             cacheInsert(kOp, fr.f, fr.g, r);
             ret = r ^ static_cast<std::uint32_t>(fr.negate);
             frames.pop_back();
+            if (abort_ != Abort::None) {
+                break;  // a reordering fell due
+            }
             continue;
         }
         }
-        break;  // only a failed node creation leaves the switch
+        break;  // only a failed or interrupted node creation leaves the switch
     }
     return finishLoop(frames, ret);
 }
@@ -296,6 +302,7 @@ std::uint32_t Manager::applyExist(std::uint32_t f, std::uint32_t cube) {
             [[fallthrough]];
         case kThen:
             fr.t = ret;
+            ret = kNil;  // owned by the frame now; a stop must not release it twice
             if (fr.quantify && fr.t == kOne) {
                 // One branch already satisfies the disjunction.
                 cacheInsert(kExist, fr.f, fr.g, kOne);

@@ -32,8 +32,9 @@
 // or that runs while more than the time limit (milliseconds of user CPU time
 // counted from the creation of the manager) has elapsed, gives up: it releases
 // its partial results and returns a null edge, `errorCode()` tells which limit
-// stopped it, and the manager stays usable. The time is polled every few hundred
-// steps, so an operation that finishes within a handful of steps is not stopped.
+// stopped it (until cleared), and the manager stays usable. The clock is read when
+// an operation starts (so once the limit has passed, every operation fails at
+// once), then every few hundred new nodes or few thousand steps.
 //
 // Reordering. With automatic reordering enabled, an operation that finds
 // `nodeCount()` at or above the next-reordering threshold (at its start or while
@@ -44,10 +45,10 @@
 // Deep BDDs. Every traversal and every operation uses explicit stacks, so BDDs
 // with any number of levels are safe.
 //
-// Correspondence with the conventional C interface of BDD packages (the names the
-// callers' algorithms use):
-//   Init(vars, 0, slots, cacheSize, 0) / Quit  Manager(vars, cacheSize) / ~Manager()
-//                                (unique tables size themselves per level)
+// Correspondence with the C interface the callers' algorithms are written against
+// (names without their package prefix):
+//   Init(vars, 0, slots, cacheSize, 0) / Quit  Manager(vars) / ~Manager()
+//                                (the tables size themselves)
 //   ReadOne, logic zero          one(), zero()  (zero() == !one())
 //   bddNewVar, bddIthVar         newVar(), ithVar(i)
 //   Ref, RecursiveDeref          ref(f), deref(f)
@@ -107,11 +108,11 @@ enum class Error { None, NodeLimit, TimeLimit };
 
 class Manager {
 public:
-    // Creates `numVars` variables. Each level's unique table starts small and
-    // grows with the level. The computed table starts small and doubles while its
-    // hit rate is high, up to `cacheSlots` or a bound that follows the node store,
-    // whichever is larger (sizes are rounded up to powers of two).
-    explicit Manager(unsigned numVars = 0, std::size_t cacheSlots = 262144);
+    // Creates `numVars` variables. The tables size themselves: each level's
+    // unique table starts small and grows with the level; the computed table
+    // starts small and doubles while its hit rate is high, up to a bound that
+    // follows the node store.
+    explicit Manager(unsigned numVars = 0);
     ~Manager();
     Manager(const Manager&) = delete;
     Manager& operator=(const Manager&) = delete;
@@ -174,7 +175,9 @@ public:
     bool autoReorderEnabled() const { return autoReorder_; }
     void setNextReordering(std::size_t liveNodes) { nextReorder_ = liveNodes; }
     std::size_t nextReordering() const { return nextReorder_; }
-    // Sifts every variable once, unless fewer than `minSize` nodes are live.
+    // Sifts the variables once each, those with the most nodes first, within a
+    // bounded amount of work; nothing happens when fewer than `minSize` nodes are
+    // live. Sifting and lazy sifting requests both come here.
     void reduceHeap(std::size_t minSize = 0);
     // Imposes `order` (order[level] = variable index, a permutation of all
     // variables); false, with nothing changed, when it is not one.
@@ -220,7 +223,7 @@ private:
         bool quantify = false;  // abstraction: this level's variable is abstracted
     };
 
-    // Nodes, unique tables and references (manager.cpp, unique.cpp).
+    // Nodes, unique tables and references (store.cpp, unique.cpp, refcount.cpp).
     std::uint32_t levelOf(std::uint32_t node) const {
         return node == 0 ? kConstLevel : perm_[nodes_[node].var];
     }
@@ -257,6 +260,7 @@ private:
     bool pollTime();  // true (and abort_ set) once the time limit has passed
 
     // Computed table (cache.cpp).
+    void cacheInit();
     void cacheResize(std::size_t slots);
     void cacheClear();
     bool cacheLookup(std::uint32_t op, std::uint32_t f, std::uint32_t g, std::uint32_t& result);
@@ -299,7 +303,6 @@ private:
 
     std::vector<CacheEntry> cache_;
     std::uint32_t cacheShift_ = 0;
-    std::size_t cacheMaxSlots_;
     std::size_t cacheLookups_ = 0;  // since the last adaptation
     std::size_t cacheHits_ = 0;
 
@@ -312,7 +315,8 @@ private:
     Abort abort_ = Abort::None;
 
     bool autoReorder_ = false;
-    bool reordering_ = false;
+    bool reordering_ = false;   // nodes stay put and limits do not apply
+    bool creatingVar_ = false;  // limits do not apply
     std::size_t nextReorder_ = 4096;
     std::size_t reorderings_ = 0;
     std::size_t collections_ = 0;

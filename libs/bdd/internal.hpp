@@ -8,6 +8,10 @@
 
 namespace bdd {
 
+// Node creations between two readings of the CPU clock: a reading costs about as
+// much as a few hundred node creations.
+constexpr std::uint32_t kPollInterval = 256;
+
 inline std::uint32_t Manager::hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift) {
     const std::uint64_t key = (static_cast<std::uint64_t>(t) << 32) | e;
     return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);

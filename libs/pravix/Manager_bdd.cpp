@@ -24,7 +24,7 @@ void Manager::initBDDManager() {
     // gained since are created on demand by ithVar.
     if (_bddManager != nullptr)
         return;
-    _bddManager.reset(new bdd::Manager(0, 262144));
+    _bddManager.reset(new bdd::Manager(0));
     _bddManagerCreated = ostrel::cpuTime();
     _bddManager->enableAutoReorder();
     for (std::size_t i = 0; i < _variables.size(); ++i) {

@@ -81,6 +81,13 @@ TEST(BddLimits, LiveNodeLimitReleasesPartialResults) {
     EXPECT_EQ(m.nodeCount(), withCube);
     m.clearErrorCode();
 
+    // New variables are not operations: the limit does not refuse them.
+    m.setMaxLive(m.nodeCount());
+    const Bdd fresh = m.ithVar(2 * w + 3);
+    EXPECT_FALSE(fresh.isNull());
+    EXPECT_EQ(m.numVars(), 2 * w + 4);
+    EXPECT_EQ(m.errorCode(), bdd::Error::None);
+
     // Lifted: the same operation succeeds and is right.
     m.setMaxLive(1000000000);
     const Bdd r = m.bddXor(f, g);
@@ -94,7 +101,7 @@ TEST(BddLimits, LiveNodeLimitReleasesPartialResults) {
     for (Bdd h : {r, f, g, cube}) {
         m.deref(h);
     }
-    EXPECT_EQ(m.nodeCount(), empty);
+    EXPECT_EQ(m.nodeCount(), empty + 4);  // the projections of the new variables
 }
 
 TEST(BddLimits, TimeLimitCountsFromManagerCreation) {
@@ -133,36 +140,58 @@ TEST(BddLimits, TimeLimitCountsFromManagerCreation) {
 }
 
 // A limit that runs out while work goes on: whatever operation it stops, at its
-// start or halfway, nothing of it stays alive.
+// start or anywhere inside (many rounds, so the stops land at many different
+// points), nothing of it stays alive and the manager goes on working.
 TEST(BddLimits, TimeLimitDuringWork) {
     const unsigned w = 9;
+    const std::uint64_t before = userMs();
     Manager m(2 * w);
     const std::size_t empty = m.nodeCount();
     const Bdd f = productBit(m, w, w - 1);
     const Bdd g = productBit(m, w, w + 1);
+    const Bdd cube = m.indicesToCube({1, 3, 5, 10, 12});
+    m.ref(cube);
     const std::size_t baseline = m.nodeCount();
-    m.setTimeLimit(userMs() - 0 + 30);  // an upper bound of the manager's age plus 30 ms
-    bool stopped = false;
-    for (int i = 0; i < 1000000 && !stopped; ++i) {
-        m.garbageCollect();  // empties the computed table, so the work is redone
+    const Table expectedXor = [&] {
         const Bdd r = m.bddXor(f, g);
-        stopped = r.isNull();
-        if (!stopped) {
-            m.ref(r);
-            m.deref(r);
+        m.ref(r);
+        Table t = tableOf(m, r, 2 * w);
+        m.deref(r);
+        return t;
+    }();
+    // Stops land wherever the clock happens to be read; many rounds make sure
+    // that every kind of point is met.
+    constexpr int kRounds = 60;
+    int stops = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // The limit counts from the manager's creation: a bound of its age now
+        // plus a few milliseconds.
+        m.setTimeLimit(userMs() - before + 1);
+        bool stopped = false;
+        for (int i = 0; i < 1000000 && !stopped; ++i) {
+            m.garbageCollect();  // empties the computed table, so the work is redone
+            const Bdd r = i % 2 ? m.bddXor(f, g) : m.existAbstract(f, cube);
+            stopped = r.isNull();
+            if (!stopped) {
+                m.ref(r);
+                m.deref(r);
+            }
         }
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(m.errorCode(), bdd::Error::TimeLimit);
+        EXPECT_EQ(m.nodeCount(), baseline);
+        m.unsetTimeLimit();
+        m.clearErrorCode();
+        ++stops;
     }
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(m.errorCode(), bdd::Error::TimeLimit);
-    EXPECT_EQ(m.nodeCount(), baseline);
-    m.unsetTimeLimit();
-    m.clearErrorCode();
+    EXPECT_EQ(stops, kRounds);
     const Bdd r = m.bddXor(f, g);
     ASSERT_FALSE(r.isNull());
     m.ref(r);
-    m.deref(r);
-    m.deref(f);
-    m.deref(g);
+    EXPECT_EQ(tableOf(m, r, 2 * w), expectedXor);
+    for (Bdd h : {r, f, g, cube}) {
+        m.deref(h);
+    }
     EXPECT_EQ(m.nodeCount(), empty);
 }
 
