@@ -427,6 +427,29 @@ TEST_F(Quantification, HybridVariantsMatchTruthTables) {
     }
 }
 
+// A BDD part kept by one call and a call that eliminates nothing: the BDD
+// part must not go on denoting the function without the new conjunct.
+TEST_F(Quantification, HybridBddPartFollowsTheGraphPart) {
+    makeVars(6);
+    Manager::HybridVariantState& st = Manager::hybridQuantifyState();
+    for (int round = 0; round < 6; ++round) {
+        const tt::Function f = fn(20), g = fn(20);
+        st.bddAllowed = 1;
+        Manager::HybridQuantifyResult base{f.edge.cofactor(vars[5]), bdd::Bdd()};
+        m.hybridQuantify(base, {vars[0]}, true, false);
+        EdgeRef h = g.edge;
+        // Variable 5 does not occur: nothing is eliminated.
+        h = h.cofactor(vars[5]);
+        const Table t = exists(f.table, {0}).cofactor(5, true) & g.table.cofactor(5, true);
+        m.hybridQuantify(base, h, {vars[5]}, true, false);
+        ASSERT_TRUE(table(base.aig) == t);
+        if (!base.bdd.isNull()) {
+            EXPECT_TRUE(bddTable(*m._bddManager, base.bdd, n()) == t);
+            m._bddManager->deref(base.bdd);
+        }
+    }
+}
+
 TEST_F(Quantification, VariableProbes) {
     makeVars(4);
     const EdgeRef f = (vars[0] & vars[1]) | (vars[2] & vars[3]);
@@ -532,6 +555,22 @@ TEST_F(Quantification, CollectMultiAndInputs) {
         m.collectMultiAndInputs(f.node(), inputs);
         EXPECT_EQ(inputs.size(), 2u);
     }
+}
+
+TEST_F(Quantification, CollectXorInputs) {
+    makeVars(3);
+    const InternalEdgeRef a = vars[0].getInternal(), b = vars[1].getInternal(), c = vars[2].getInternal();
+    std::vector<Edge> inputs;
+    const InternalEdgeRef x = (!(a & b)) & (!((!a) & (!b)));
+    ASSERT_FALSE(x.isConstant());
+    EXPECT_TRUE(m.collectXORInputs(x.node(), inputs));
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_TRUE(table(x) == (Table::var(3, 0) ^ Table::var(3, 1)));
+    // The inputs of one of the two inner ANDs: a and b, or their complements.
+    EXPECT_TRUE((table(InternalEdgeRef(inputs[0])) ^ table(InternalEdgeRef(inputs[1]))) == table(x));
+    const InternalEdgeRef y = (!(a & b)) & (!((!a) & c));
+    EXPECT_FALSE(m.collectXORInputs(y.node(), inputs));
+    EXPECT_TRUE(inputs.empty());
 }
 
 TEST_F(Quantification, DontCareMinimisationAgreesOnTheCareSet) {
