@@ -252,7 +252,7 @@ public:
     InternalEdgeRef createAIG(bdd::Bdd f);
     std::vector<bdd::Bdd> computeBDD(const std::vector<EdgeRef>& roots, bdd::Manager* dd,
                                      const std::map<int, bdd::Bdd>& varBdds) const;
-    // A CUDD-style time limit counts from the creation of the BDD manager; the
+    // The BDD package counts its time limit from the creation of its manager; the
     // budget of one build is this offset plus its own milliseconds.
     std::uint64_t bddManagerAgeMs() const;
     double _bddManagerCreated = 0;
