@@ -91,6 +91,13 @@ std::vector<E> treeMultiplier(const std::vector<E>& a, const std::vector<E>& b) 
     return out;
 }
 
+// Bytes in use: the heap, blocks mapped on their own (large tables; uordblks
+// omits them) and the slabs of the simulation vectors.
+std::size_t heapBytes() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd + pravix::SimVector::slabBytes();
+}
+
 struct Result {
     double seconds;
     std::uint64_t andCalls;
@@ -103,7 +110,7 @@ struct Result {
 };
 
 Result run(std::size_t width, bool sim) {
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t heapBefore = heapBytes();
     Result r{};
     {
         Manager m;
@@ -131,7 +138,7 @@ Result run(std::size_t width, bool sim) {
         r.collections = s.garbageCollections - gc0;
         m.garbageCollect();
         r.liveNodes = m.nodeCount();
-        r.bytesPerNode = double(mallinfo2().uordblks - heapBefore) / double(r.liveNodes);
+        r.bytesPerNode = double(heapBytes() - heapBefore) / double(r.liveNodes);
         // The same construction again: every AND is a unique-table hit.
         const std::uint64_t calls1 = s.andCalls;
         t0 = cpuSeconds();

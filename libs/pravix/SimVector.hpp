@@ -64,6 +64,14 @@ public:
 
     std::ostream& print(std::ostream& os) const;
 
+    // Vectors on the heap come from 2 MB slabs backed by huge pages where
+    // the system offers them: a graph holds one vector per node, and first
+    // touches of fresh 4 KB pages cost more than computing the vectors.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+    // Bytes the slabs hold (they are mapped outside the heap).
+    static std::size_t slabBytes();
+
 private:
     // The hash shares a cache line with the first bins: class lookups and
     // table growth read the hash of vectors they otherwise barely touch.

@@ -1,7 +1,6 @@
 #include "SimulationTable.hpp"
 
 #include "Node.hpp"
-#include "PrimeSizes.hpp"
 #include "SimVector.hpp"
 
 #include <cassert>
@@ -9,66 +8,79 @@
 
 namespace pravix {
 
-SimulationTable::SimulationTable() : _buckets(new Node*[PrimeSizes[0]]()), _capacity(PrimeSizes[0]) {}
+namespace {
+constexpr unsigned InitialBits = 6;
+
+// The hash links only mark a representative: they point to the node itself.
+inline void markRepresentative(Node* n) { n->_nEqualSimHash = n->_pEqualSimHash = n; }
+} // namespace
+
+SimulationTable::SimulationTable() { allocate(InitialBits); }
 
 SimulationTable::~SimulationTable() {
     assert(_entries == 0);
-    delete[] _buckets;
+    delete[] _slots;
 }
 
-namespace {
-// The representatives of one bucket, in ring order from its head.
-void collectRepresentatives(Node* head, std::vector<Node*>& reps) {
-    reps.clear();
-    Node* r = head;
-    do {
-        reps.push_back(r);
-        r = r->_nEqualSimHash;
-    } while (r != head);
+void SimulationTable::allocate(unsigned bits) {
+    _slots = new Slot[std::uint64_t(1) << bits]();
+    _mask = (std::uint64_t(1) << bits) - 1;
+    _shift = 64 - bits;
 }
-} // namespace
 
-void SimulationTable::linkRepresentative(Node* n, std::uint64_t b) {
-    Node* head = _buckets[b];
-    if (head == nullptr) {
-        _buckets[b] = n;
-        n->_nEqualSimHash = n;
-        n->_pEqualSimHash = n;
-    } else {
-        n->_nEqualSimHash = head->_nEqualSimHash;
-        n->_pEqualSimHash = head;
-        head->_nEqualSimHash->_pEqualSimHash = n;
-        head->_nEqualSimHash = n;
+SimulationTable::Slot* SimulationTable::find(std::uint64_t h, const SimVector& v, bool inverse) const {
+    for (std::uint64_t i = home(h);; i = (i + 1) & _mask) {
+        Slot* s = &_slots[i];
+        if (s->rep == nullptr)
+            return s;
+        if (s->hash == h && (inverse ? s->rep->_sim->isInverse(v) : *s->rep->_sim == v))
+            return s;
     }
+}
+
+void SimulationTable::place(std::uint64_t h, Node* rep) {
+    std::uint64_t i = home(h);
+    while (_slots[i].rep != nullptr)
+        i = (i + 1) & _mask;
+    _slots[i] = {h, rep};
+}
+
+// Linear probing stays short below half load; the table only grows, since
+// no single class is ever removed (garbage collection refiles the survivors).
+void SimulationTable::grow() {
+    if (2 * (_entries + 1) <= _mask + 1)
+        return;
+    Slot* old = _slots;
+    const std::uint64_t oldCount = _mask + 1;
+    allocate(65 - _shift);
+    for (std::uint64_t i = 0; i < oldCount; ++i)
+        if (old[i].rep != nullptr)
+            place(old[i].hash, old[i].rep);
+    delete[] old;
 }
 
 void SimulationTable::insert(Node* n) {
     n->_nEqualSim = n->_pEqualSim = n->_nEqualSimHash = n->_pEqualSimHash = n->_invertedSimClass = nullptr;
-    if (double(_entries) > 0.75 * double(_capacity))
-        resize(static_cast<std::uint64_t>(_sizeIndex) + 1);
+    grow();
     const SimVector& v = *n->_sim;
-    const std::uint64_t b = v.hash() % _capacity;
-    // A new class also looks up its complement: both bucket loads are
-    // started together so that their cache misses overlap.
-    const std::uint64_t ib = v.inverseHash() % _capacity;
-    __builtin_prefetch(&_buckets[ib]);
-    if (Node* head = _buckets[b]) {
-        Node* r = head;
-        do {
-            if (*r->_sim == v) {
-                n->_nEqualSim = r->_nEqualSim;
-                n->_pEqualSim = r;
-                r->_nEqualSim->_pEqualSim = n;
-                r->_nEqualSim = n;
-                return;
-            }
-            r = r->_nEqualSimHash;
-        } while (r != head);
+    const std::uint64_t h = v.hash();
+    // A new class also looks up its complement: both slot loads are started
+    // together so that their cache misses overlap.
+    const std::uint64_t ih = v.inverseHash();
+    __builtin_prefetch(&_slots[home(ih)]);
+    Slot* s = find(h, v, false);
+    if (Node* r = s->rep) {
+        n->_nEqualSim = r->_nEqualSim;
+        n->_pEqualSim = r;
+        r->_nEqualSim->_pEqualSim = n;
+        r->_nEqualSim = n;
+        return;
     }
     ++_entries;
+    *s = {h, n};
     n->_nEqualSim = n->_pEqualSim = n;
-    linkRepresentative(n, b);
-    Node* inv = findInverse(v, ib);
+    markRepresentative(n);
+    Node* inv = find(ih, v, true)->rep;
     n->_invertedSimClass = inv;
     if (inv != nullptr) {
         assert(inv->_invertedSimClass == 0);
@@ -76,38 +88,14 @@ void SimulationTable::insert(Node* n) {
     }
 }
 
-Node* SimulationTable::lookup(const SimVector& v) const {
-    Node* head = _buckets[v.hash() % _capacity];
-    if (head == nullptr)
-        return nullptr;
-    Node* r = head;
-    do {
-        if (*r->_sim == v)
-            return r;
-        r = r->_nEqualSimHash;
-    } while (r != head);
-    return nullptr;
-}
+Node* SimulationTable::lookup(const SimVector& v) const { return find(v.hash(), v, false)->rep; }
 
 Node* SimulationTable::lookupInverted(const SimVector& v, Node* nonInvertedClass) const {
     if (nonInvertedClass != nullptr) {
         assert(nonInvertedClass->_nEqualSimHash != 0);
         return nonInvertedClass->_invertedSimClass;
     }
-    return findInverse(v, v.inverseHash() % _capacity);
-}
-
-Node* SimulationTable::findInverse(const SimVector& v, std::uint64_t bucket) const {
-    Node* head = _buckets[bucket];
-    if (head == nullptr)
-        return nullptr;
-    Node* r = head;
-    do {
-        if (r->_sim->isInverse(v))
-            return r;
-        r = r->_nEqualSimHash;
-    } while (r != head);
-    return nullptr;
+    return find(v.inverseHash(), v, true)->rep;
 }
 
 Node* SimulationTable::getClass(Node* n) const {
@@ -127,29 +115,23 @@ Node* SimulationTable::getClass(Node* n) const {
 Node* SimulationTable::getInvertedClass(Node* n) const { return getClass(n)->_invertedSimClass; }
 
 void SimulationTable::clear() {
-    for (std::uint64_t b = 0; b < _capacity; ++b)
-        _buckets[b] = nullptr;
+    for (std::uint64_t i = 0; i <= _mask; ++i)
+        _slots[i] = Slot{0, nullptr};
     _entries = 0;
 }
 
 void SimulationTable::clearAll() {
-    for (std::uint64_t b = 0; b < _capacity; ++b) {
-        Node* head = _buckets[b];
-        if (head == nullptr)
+    for (std::uint64_t i = 0; i <= _mask; ++i) {
+        Node* r = _slots[i].rep;
+        if (r == nullptr)
             continue;
-        // Collect the representatives first: unlinking destroys the ring.
-        Node* r = head;
+        Node* m = r;
         do {
-            Node* nextRep = r->_nEqualSimHash;
-            Node* m = r;
-            do {
-                Node* next = m->_nEqualSim;
-                m->_pEqualSim = m->_pEqualSimHash = m->_nEqualSimHash = m->_invertedSimClass = nullptr;
-                m->_nEqualSim = r;
-                m = next;
-            } while (m != r);
-            r = nextRep;
-        } while (r != head);
+            Node* next = m->_nEqualSim;
+            m->_pEqualSim = m->_pEqualSimHash = m->_nEqualSimHash = m->_invertedSimClass = nullptr;
+            m->_nEqualSim = r;
+            m = next;
+        } while (m != r);
     }
     clear();
 }
@@ -190,74 +172,53 @@ void SimulationTable::rebuild(Node* first, bool keepClasses) {
 }
 
 void SimulationTable::garbageCollect() {
-    std::vector<Node*> reps;
+    // Each class keeps its live members in ring order, the first of them
+    // becoming the representative; the survivors are refiled afterwards,
+    // since emptied slots would break the probe sequences of others.
+    std::vector<Slot> survivors;
     std::vector<Node*> members;
-    std::uint64_t classes = 0;
-    for (std::uint64_t b = 0; b < _capacity; ++b) {
-        Node* head = _buckets[b];
-        if (head == nullptr)
+    for (std::uint64_t i = 0; i <= _mask; ++i) {
+        Node* rep = _slots[i].rep;
+        if (rep == nullptr)
             continue;
-        collectRepresentatives(head, reps);
-        _buckets[b] = nullptr;
-        for (Node* rep : reps) {
-            members.clear();
-            Node* m = rep;
-            do {
-                members.push_back(m);
-                m = m->_nEqualSim;
-            } while (m != rep);
-            Node* inverted = rep->_invertedSimClass;
-            rep->_invertedSimClass = nullptr;
-            Node* newRep = nullptr;
-            for (Node* n : members) {
-                assert(n == rep || n->_invertedSimClass == nullptr);
-                n->_nEqualSimHash = n->_pEqualSimHash = nullptr;
-                if (n->_refCount == 0) {
-                    n->_nEqualSim = n->_pEqualSim = nullptr;
-                } else if (newRep == nullptr) {
-                    newRep = n;
-                    n->_nEqualSim = n->_pEqualSim = n;
-                } else {
-                    n->_nEqualSim = newRep->_nEqualSim;
-                    n->_pEqualSim = newRep;
-                    newRep->_nEqualSim->_pEqualSim = n;
-                    newRep->_nEqualSim = n;
-                }
-            }
-            if (newRep != nullptr) {
-                linkRepresentative(newRep, b);
-                ++classes;
-                newRep->_invertedSimClass = inverted;
-                if (inverted != nullptr)
-                    inverted->_invertedSimClass = newRep;
-            } else if (inverted != nullptr) {
-                inverted->_invertedSimClass = nullptr;
+        members.clear();
+        Node* m = rep;
+        do {
+            members.push_back(m);
+            m = m->_nEqualSim;
+        } while (m != rep);
+        Node* inverted = rep->_invertedSimClass;
+        rep->_invertedSimClass = nullptr;
+        Node* newRep = nullptr;
+        for (Node* n : members) {
+            assert(n == rep || n->_invertedSimClass == nullptr);
+            n->_nEqualSimHash = n->_pEqualSimHash = nullptr;
+            if (n->_refCount == 0) {
+                n->_nEqualSim = n->_pEqualSim = nullptr;
+            } else if (newRep == nullptr) {
+                newRep = n;
+                n->_nEqualSim = n->_pEqualSim = n;
+            } else {
+                n->_nEqualSim = newRep->_nEqualSim;
+                n->_pEqualSim = newRep;
+                newRep->_nEqualSim->_pEqualSim = n;
+                newRep->_nEqualSim = n;
             }
         }
+        if (newRep != nullptr) {
+            markRepresentative(newRep);
+            survivors.push_back({_slots[i].hash, newRep});
+            newRep->_invertedSimClass = inverted;
+            if (inverted != nullptr)
+                inverted->_invertedSimClass = newRep;
+        } else if (inverted != nullptr) {
+            inverted->_invertedSimClass = nullptr;
+        }
     }
-    _entries = classes;
-}
-
-void SimulationTable::resize(std::uint64_t k) {
-    if (k > 27)
-        return;
-    const std::uint64_t newCapacity = PrimeSizes[k];
-    Node** nb = new Node*[newCapacity]();
-    Node** old = _buckets;
-    const std::uint64_t oldCapacity = _capacity;
-    _buckets = nb;
-    _capacity = newCapacity;
-    _sizeIndex = static_cast<int>(k);
-    std::vector<Node*> reps;
-    for (std::uint64_t b = 0; b < oldCapacity; ++b) {
-        Node* head = old[b];
-        if (head == nullptr)
-            continue;
-        collectRepresentatives(head, reps);
-        for (Node* rep : reps)
-            linkRepresentative(rep, rep->_sim->hash() % _capacity);
-    }
-    delete[] old;
+    clear();
+    for (const Slot& s : survivors)
+        place(s.hash, s.rep);
+    _entries = survivors.size();
 }
 
 std::uint64_t SimulationTable::classSize(Node* n) const {
@@ -272,41 +233,34 @@ std::uint64_t SimulationTable::classSize(Node* n) const {
 
 std::uint64_t SimulationTable::maxClassSize() const {
     std::uint64_t best = 0;
-    for (std::uint64_t b = 0; b < _capacity; ++b) {
-        Node* head = _buckets[b];
-        if (head == nullptr)
+    for (std::uint64_t i = 0; i <= _mask; ++i) {
+        if (_slots[i].rep == nullptr)
             continue;
-        Node* r = head;
-        do {
-            const std::uint64_t c = classSize(r);
-            if (c > best)
-                best = c;
-            r = r->_nEqualSimHash;
-        } while (r != head);
+        const std::uint64_t c = classSize(_slots[i].rep);
+        if (c > best)
+            best = c;
     }
     return best;
 }
 
 void SimulationTable::checkIntegrity(Node* first) const {
     std::uint64_t simClassesFound = 0;
-    for (std::uint64_t i = 0; i < _capacity; ++i) {
-        Node* head = _buckets[i];
-        if (head == nullptr)
+    for (std::uint64_t i = 0; i <= _mask; ++i) {
+        Node* simclass = _slots[i].rep;
+        if (simclass == nullptr)
             continue;
-        assert((head->_sim->hash() % _capacity) == i);
-        Node* simclass = head;
-        do {
-            ++simClassesFound;
-            if (simclass->_invertedSimClass != nullptr)
-                assert(simclass->_invertedSimClass->_invertedSimClass == simclass);
-            for (Node* n = simclass->_nEqualSim; n != simclass; n = n->_nEqualSim) {
-                assert(n->_nEqualSimHash == 0);
-                assert(n->_pEqualSimHash == 0);
-                assert(n->_invertedSimClass == 0);
-                assert(*n->_sim == *simclass->_sim);
-            }
-            simclass = simclass->_nEqualSimHash;
-        } while (simclass != head);
+        ++simClassesFound;
+        assert(_slots[i].hash == simclass->_sim->hash());
+        assert(simclass->_nEqualSimHash == simclass && simclass->_pEqualSimHash == simclass);
+        assert(lookup(*simclass->_sim) == simclass);
+        if (simclass->_invertedSimClass != nullptr)
+            assert(simclass->_invertedSimClass->_invertedSimClass == simclass);
+        for (Node* n = simclass->_nEqualSim; n != simclass; n = n->_nEqualSim) {
+            assert(n->_nEqualSimHash == 0);
+            assert(n->_pEqualSimHash == 0);
+            assert(n->_invertedSimClass == 0);
+            assert(*n->_sim == *simclass->_sim);
+        }
     }
     assert(_entries == simClassesFound);
     (void)simClassesFound;

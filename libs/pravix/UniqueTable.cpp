@@ -9,6 +9,18 @@
 
 namespace pravix {
 
+namespace {
+// The key of Edge::hash(), computed here without a call.
+inline std::uint64_t edgeKey(const Edge& e) {
+    return static_cast<std::uint64_t>(2 * static_cast<std::int64_t>(e.node()->_index) + (e.isInverted() ? 1 : 0));
+}
+
+} // namespace
+
+inline std::uint64_t UniqueTable::bucketOf(const Edge& p, const Edge& q) const {
+    return (edgeKey(p) + edgeKey(q)) % _capacity;
+}
+
 UniqueTable::UniqueTable() : _capacity(PrimeSizes[0]), _buckets(new Node*[PrimeSizes[0]]()) {}
 
 UniqueTable::~UniqueTable() { delete[] _buckets; }
@@ -36,7 +48,7 @@ void UniqueTable::grow() {
         Node* n = _buckets[b];
         while (n != nullptr) {
             Node* next = n->_nextUniqueTableEntry;
-            const std::uint64_t k = (n->_parent1.hash() + n->_parent2.hash()) % newCapacity;
+            const std::uint64_t k = (edgeKey(n->_parent1) + edgeKey(n->_parent2)) % newCapacity;
             n->_prevUniqueTableEntry = nullptr;
             n->_nextUniqueTableEntry = nb[k];
             if (nb[k] != nullptr)

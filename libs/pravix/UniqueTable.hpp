@@ -32,8 +32,10 @@ public:
 private:
     // The sum is symmetric, so both orders of a pair meet. It also keeps
     // nodes built close together in nearby buckets, which measured faster
-    // than any mixing hash although pairs with equal sums share a chain.
-    std::uint64_t bucketOf(const Edge& p, const Edge& q) const { return (p.hash() + q.hash()) % _capacity; }
+    // than any mixing hash although pairs with equal sums share a chain
+    // (a multiplicative mix of the ordered pair of keys, and spreading one
+    // sum over the buckets of one cache line, both measured slower).
+    inline std::uint64_t bucketOf(const Edge& p, const Edge& q) const;
     void grow();
 
     std::uint64_t _sizeIndex = 0;
