@@ -252,6 +252,9 @@ void Henkinsolver::writeDQBF(std::ostream& out, bool annotate) const
     } else if (annotate && solution_status == UNSAT) {
         out << "c Original formula is UNSAT\np cnf 1 2\ne 1 0\n1 0\n-1 0\n";
     } else {
+        // The matrix as a graph needs the conversion to clauses, which this
+        // build does not have; the program writes formulas only before solving.
+        if (h_aig_valid) throw UserError("Writing a formula held as a graph is not available in this build.");
         const unsigned max_index = maxIndex();
         out << "p cnf " << max_index << ' ' << h_clauses.size() << '\n';
         out << "a ";

@@ -12,20 +12,6 @@
 
 namespace {
 
-std::string toolsDir()
-{
-    // The shared tools lie beside the checkout.
-    for (const std::string& dir : {std::string(CORVEL_SOURCE) + "/../shared/tools", std::string("/work/shared/tools")})
-        if (std::filesystem::exists(dir + "/dqbf-oracle")) return dir;
-    return "";
-}
-
-int shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(Oracle, WrittenFormulaHasTheVerdictOfTheInput)
 {
     const std::string tools = toolsDir();
