@@ -1,5 +1,8 @@
 #include "configmap.hpp"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace ostrel {
@@ -106,6 +109,81 @@ bool containsAllKeys(const ConfigMap& map, const KeySet& keys)
     }
     return complete;
 }
+
+namespace detail {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the run of digits at text[i...].
+std::size_t digits(const std::string& text, std::size_t i)
+{
+    std::size_t j = i;
+    while (j < text.size() && isDigit(text[j]))
+        ++j;
+    return j - i;
+}
+
+// Checks the syntax the parsers accept; strto* would also take blanks,
+// hexadecimal, inf and nan, or stop early without complaint.
+bool wellFormed(const std::string& text, bool allowMinus, bool floating)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || (allowMinus && text[i] == '-')))
+        ++i;
+    const std::size_t whole = digits(text, i);
+    i += whole;
+    std::size_t fraction = 0;
+    if (floating && i < text.size() && text[i] == '.') {
+        fraction = digits(text, i + 1);
+        i += 1 + fraction;
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (floating && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        const std::size_t exponent = digits(text, i);
+        if (exponent == 0)
+            return false;
+        i += exponent;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
+bool parseSigned(const std::string& text, long long& value)
+{
+    if (!wellFormed(text, true, false))
+        return false;
+    errno = 0;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return errno != ERANGE;
+}
+
+bool parseUnsigned(const std::string& text, unsigned long long& value)
+{
+    if (!wellFormed(text, false, false))
+        return false;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno != ERANGE;
+}
+
+bool parseFloating(const std::string& text, long double& value)
+{
+    if (!wellFormed(text, true, true))
+        return false;
+    // ERANGE also flags results that are merely subnormal; the caller judges
+    // the range against its own type, so only an overflow counts here.
+    value = std::strtold(text.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+} // namespace detail
 
 template <>
 bool fromString<bool>(const std::string& text)

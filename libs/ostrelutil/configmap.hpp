@@ -11,12 +11,15 @@
 
 #include "exception.hpp"
 
+#include <cmath>
 #include <istream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace ostrel {
 
@@ -33,16 +36,51 @@ bool allKeysAreValid(const ConfigMap& map, const KeySet& validKeys);
 // Reports every name of keys that map lacks.
 bool containsAllKeys(const ConfigMap& map, const KeySet& keys);
 
-// Numbers: one default-formatted extraction that must consume the whole text.
-// The check is on reaching the end, not on the extraction's success, so an
-// empty text converts to 0.
+namespace detail {
+// Whole-text decimal numbers: an optional sign, digits, and for floating
+// point an optional fraction and exponent (at least one digit in each part
+// present). No blanks, no hexadecimal, no inf or nan. False when the text is
+// not such a number or its value does not fit the wide type.
+bool parseSigned(const std::string& text, long long& value);
+bool parseUnsigned(const std::string& text, unsigned long long& value);
+bool parseFloating(const std::string& text, long double& value);
+
+template <typename T>
+bool parseNumber(const std::string& text, T& value)
+{
+    static_assert(std::is_arithmetic<T>::value, "fromString converts numbers, bool and std::string");
+    if constexpr (std::is_floating_point<T>::value) {
+        long double v;
+        // A value that would round to infinity or to zero is out of range.
+        if (!parseFloating(text, v) || std::fabs(v) > std::numeric_limits<T>::max())
+            return false;
+        value = static_cast<T>(v);
+        return v == 0 || value != 0;
+    } else if constexpr (std::is_signed<T>::value) {
+        long long v;
+        if (!parseSigned(text, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+            return false;
+        value = static_cast<T>(v);
+        return true;
+    } else {
+        unsigned long long v;
+        if (!parseUnsigned(text, v) || v > std::numeric_limits<T>::max())
+            return false;
+        value = static_cast<T>(v);
+        return true;
+    }
+}
+} // namespace detail
+
+// Numbers: the whole text must be one number of T's range. Empty text,
+// trailing characters, a dangling exponent ("1e") and values beyond the
+// type's range are errors, so a setting never silently becomes 0 or a
+// clipped value.
 template <typename T>
 T fromString(const std::string& text)
 {
-    std::istringstream in(text);
     T value{};
-    in >> value;
-    if (!in.eof())
+    if (!detail::parseNumber(text, value))
         throw Exception() << "ERROR: fromString<T>, parsing string \"" << text << "\" failed";
     return value;
 }

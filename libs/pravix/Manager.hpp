@@ -118,6 +118,57 @@ public:
 
     static bool structurallyAntivalent(const Edge& a, const Edge& b) { return (a.word() ^ b.word()) == 1; }
 
+    // ---- AIGER writers (Manager_export.cpp) -----------------------------------
+    // Combinational AIGER only. The chosen-output forms need at least one
+    // output and one name per output. Every writer flushes at its end and
+    // answers whether the stream took everything (false after a failed write,
+    // e.g. a full disk or a closed stream); the graph is left unchanged.
+    enum AIGERMode { AIGER_ASCIIMode };
+    bool exportAIGERBinary(std::ostream& out, const std::vector<Edge>& outputs,
+                           const std::vector<std::string>& outputNames);
+    bool exportAIGER(std::ostream& out, const std::vector<Edge>& outputs, const std::vector<std::string>& outputNames);
+    bool exportAIGER(std::ostream& out, const std::vector<EdgeRef>& outputs,
+                     const std::vector<std::string>& outputNames, bool ascii);
+    // Outputs: every live handle slot, named root0, root1, ...
+    bool exportAIGER(std::ostream& out);
+    // The whole graph, every variable an input, no outputs.
+    bool exportAIGER(std::ostream& out, AIGERMode mode);
+    // One number in the binary format's 7-bit groups, least significant first.
+    static void writeAIGERDelta(std::ostream& out, std::uint64_t value);
+
+    // ---- Graph to clauses (Manager_cnf.cpp) -----------------------------------
+    // Tseitin clauses of root's cone, literals 2v (+1 negative). cnfMap gives
+    // the variable of every graph input in the cone (and of any other
+    // non-constant function that should keep its variable); fresh variables
+    // for AND nodes are numbered upward from nextFreeIndex, which ends one past
+    // the last of them, and with addGatesToMap each is entered into cnfMap.
+    // rootLiteral stands for root. A constant root has no literal: constant
+    // false gives one empty clause and rootLiteral 0, constant true no clause
+    // and rootLiteral 1. Instantiated for T = unsigned.
+    template <typename T>
+    std::vector<std::vector<T>> createCNF(const EdgeRef& root, std::map<T, EdgeRef>& cnfMap, T& rootLiteral,
+                                          T& nextFreeIndex, bool addGatesToMap) const;
+    // The same encoding numbering every node of the cone itself, 1, 2, ... in
+    // the order they get their literals; a variable root is its own literal.
+    std::vector<std::vector<int>> createCNF(const EdgeRef& root, int& rootLiteral) const;
+
+    // ---- Diagnostic graph dumps (Manager_dump.cpp) ----------------------------
+    // Text forms for outside viewers; nodes are named by their addresses (the
+    // constant by 0). Roots are the live handles, or the given edges.
+    void exportBLIF(std::ostream& out);
+    void exportDot(std::ostream& out, bool withIndex);
+    void exportDot(std::ostream& out, const std::vector<InternalEdgeRef>& roots, bool withIndex);
+    void exportDot(std::ostream& out, const std::vector<EdgeRef>& roots, bool withIndex);
+    void exportDot(std::ostream& out, const InternalEdgeRef& root, bool withIndex);
+    void exportDot(std::ostream& out, const EdgeRef& root, bool withIndex);
+    void exportGraphML(std::ostream& out, const std::vector<EdgeRef>& roots);
+    void exportGML(std::ostream& out, const std::vector<EdgeRef>& roots);
+    // Fill colour of a GML node with fan-out a when the largest fan-out is b.
+    static std::string gmlColor(int a, int b);
+    // Both need simulation vectors.
+    void exportSimulation(std::ostream& out);
+    void exportSeparationMatrix(std::ostream& out, int patterns);
+
     // =========================================================================
     // Library internals.
     // =========================================================================

@@ -2,6 +2,7 @@
 // reusable stacks and uses the traversal marks as its visited set, clearing
 // them before it returns.
 #include "Manager.hpp"
+#include "Walks.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -13,35 +14,6 @@ namespace {
 
 constexpr std::uint32_t M1 = Node::Mark1;
 constexpr std::uint32_t M2 = Node::Mark2;
-
-// Post-order walk from root: every node is finished after both its parents
-// (first parent's cone first). `finished(t)` says whether t counts as done;
-// `finish(t)` marks it, records it and does the per-node work.
-template <class Finished, class Finish>
-void postOrder(Node* root, std::vector<Node*>& stack, Finished finished, Finish finish) {
-    stack.push_back(root);
-    while (!stack.empty()) {
-        Node* t = stack.back();
-        if (finished(t)) {
-            stack.pop_back();
-            continue;
-        }
-        if (!t->isVar()) {
-            Node* a = t->parent1().node();
-            if (!finished(a)) {
-                stack.push_back(a);
-                continue;
-            }
-            Node* b = t->parent2().node();
-            if (!finished(b)) {
-                stack.push_back(b);
-                continue;
-            }
-        }
-        stack.pop_back();
-        finish(t);
-    }
-}
 
 // Pre-order walk with mark 1; `visit(t)` returns false to stop the walk.
 template <class Visit> void preOrder(Node* root, std::vector<Node*>& stack, std::vector<Node*>& visited, Visit visit) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pravix {
 
@@ -26,6 +27,14 @@ struct Settings {
     bool quantify_use_interpolation = true;
     bool quantify_use_dual_interpolation = true;
     double quantify_interpolation_timeout = 5.0;
+
+    // ---- Settings file loader (Settings.cpp) ----------------------------------
+    // Reads key=value lines naming any of the fields above (enumerations by
+    // their lower-case words) and stores them. Progress and notices go to
+    // standard output. A missing file, a malformed line, an unknown key or a
+    // value that is not exactly one value of the field's type throws
+    // ostrel::Exception and changes no setting.
+    void load(const std::string& fileName);
 };
 
 } // namespace pravix

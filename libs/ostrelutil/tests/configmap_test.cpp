@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -125,15 +126,32 @@ TEST(ConfigMap, ConvertsValues)
     };
     EXPECT_EQ(errorOfConversion([] { ostrel::fromString<bool>("yes"); }),
               "ERROR: fromString<bool>, parsing string \"yes\" failed");
-    for (const char* text : {"0.5x", "abc"})
-        EXPECT_EQ(errorOfConversion([text] { ostrel::fromString<double>(text); }),
-                  std::string("ERROR: fromString<T>, parsing string \"") + text + "\" failed");
-    EXPECT_EQ(errorOfConversion([] { ostrel::fromString<int>("3.5"); }),
-              "ERROR: fromString<T>, parsing string \"3.5\" failed");
-    // The extraction fails at the end of an empty text, which counts as success.
-    EXPECT_EQ(ostrel::fromString<int>(""), 0);
-    EXPECT_DOUBLE_EQ(ostrel::fromString<double>(""), 0.0);
+    // A number must fill the whole text and fit its type: empty text, trailing
+    // characters, a dangling exponent and out-of-range values are errors.
+    const auto failure = [](const std::string& text) {
+        return "ERROR: fromString<T>, parsing string \"" + text + "\" failed";
+    };
+    for (const char* text : {"0.5x", "abc", "", "1e", "1e+", "-", ".", "e5", " 1", "1 ", "0x10", "inf", "nan",
+                             "--1", "1e400", "-1e400", "1e-400"})
+        EXPECT_EQ(errorOfConversion([text] { ostrel::fromString<double>(text); }), failure(text)) << text;
+    for (const char* text : {"3.5", "", "2147483648", "-2147483649", "99999999999999999999", "1e3", "12a", "+"})
+        EXPECT_EQ(errorOfConversion([text] { ostrel::fromString<int>(text); }), failure(text)) << text;
+    for (const char* text : {"-1", "4294967296"})
+        EXPECT_EQ(errorOfConversion([text] { ostrel::fromString<unsigned>(text); }), failure(text)) << text;
+
     EXPECT_EQ(ostrel::fromString<int>("-17"), -17);
+    EXPECT_EQ(ostrel::fromString<int>("+5"), 5);
+    EXPECT_EQ(ostrel::fromString<int>("2147483647"), 2147483647);
+    EXPECT_EQ(ostrel::fromString<int>("-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(ostrel::fromString<unsigned>("4294967295"), 4294967295u);
+    EXPECT_EQ(ostrel::fromString<std::int64_t>("-9223372036854775808"), INT64_MIN);
+    EXPECT_DOUBLE_EQ(ostrel::fromString<double>("0.25"), 0.25);
+    EXPECT_DOUBLE_EQ(ostrel::fromString<double>(".5"), 0.5);
+    EXPECT_DOUBLE_EQ(ostrel::fromString<double>("5."), 5.0);
+    EXPECT_DOUBLE_EQ(ostrel::fromString<double>("-1.5E+2"), -150.0);
+    EXPECT_DOUBLE_EQ(ostrel::fromString<double>("1e-300"), 1e-300);
+    EXPECT_FLOAT_EQ(ostrel::fromString<float>("3.25"), 3.25f);
+    EXPECT_EQ(errorOfConversion([] { ostrel::fromString<float>("1e39"); }), failure("1e39"));
 }
 
 TEST(ConfigMap, TypedAccess)

@@ -184,4 +184,20 @@ inline Function randomFunction(std::mt19937& rng, const std::vector<pravix::Edge
     return pool.back();
 }
 
+// A chain of `depth` AND nodes, each over the complement of the previous one
+// and a literal of one of the variables 1..n-1 in turn, with its table; the
+// deep-graph tests of the walks use it (n >= 4 keeps it from collapsing).
+inline Function deepChain(const std::vector<pravix::EdgeRef>& vars, unsigned depth) {
+    const unsigned n = static_cast<unsigned>(vars.size());
+    pravix::InternalEdgeRef f = vars[0].getInternal();
+    Table t = Table::var(n, 0);
+    for (unsigned k = 0; k < depth; ++k) {
+        const unsigned i = 1 + k % (n - 1);
+        const bool neg = (k % 3) == 0;
+        f = (!f) & vars[i].getInternal().notIf(neg);
+        t = ~t & (neg ? ~Table::var(n, i) : Table::var(n, i));
+    }
+    return {pravix::EdgeRef(vars[0].table(), f), t};
+}
+
 } // namespace tt
