@@ -163,8 +163,12 @@ public:
     // Replaces the formula by the one read; throws UserError on malformed input.
     // Variable numbers above max_variable are refused.
     void readDQBF(std::istream& in, unsigned max_variable = MAX_VARIABLE);
-    // Throws UserError when the stream fails.
+    // Throws UserError when the stream fails. A matrix held as a graph is
+    // written through its Tseitin encoding; the gate variables depend on all
+    // universals.
     void writeDQBF(std::ostream& out, bool annotate) const;
+    // QDIMACS with the prefix of createQBFPrefix(); needs the status QBF.
+    void writeQBF(std::ostream& out) const;
 
     // Largest variable number accepted in an input file. Every index up to the
     // largest one used costs table entries (and later a graph input), so a
@@ -231,6 +235,8 @@ private:
     // from one satisfying assignment (unassigned ones count as true).
     void recordSatisfyingAssignment(const pravix::EdgeRef& f);
     void pushSkolemUnitPure(unsigned var, bool value);
+    // The matrix as clauses and one past the highest variable they use.
+    std::vector<Clause> clausesForWriting(unsigned& next_free) const;
     void startManager();
 
     std::unique_ptr<pravix::Manager> h_aig_obj;

@@ -4,7 +4,6 @@
 // verification) are not part of this build; the driver skips them, as if
 // "preprocess" and "filter" were off.
 #include "abc.hpp"
-#include "aigerout.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
 #include "inputfile.hpp"
@@ -67,11 +66,12 @@ void writeSkolemFunctions(Henkinsolver& solver, const RunOptions& options, bool 
     std::vector<std::string> names;
     names.reserve(functions.size());
     for (std::size_t i = 0; i < functions.size(); ++i) names.push_back("o_" + std::to_string(i));
-    writeBinaryAIGER(out, functions, names);
+    bool written = solver.aigManager().exportAIGER(out, functions, names, false);
     out << "c\nSkolem functions for " << options.input_file << '\n';
     out.close();
     // A full disk shows only when the buffer is written out.
-    if (!out) throw UserError("Could not write the Skolem functions to " + options.skolem_file);
+    written = written && out;
+    if (!written) throw UserError("Could not write the Skolem functions to " + options.skolem_file);
 
     if (!options.abc.empty()) runAbc(options.abc, options.skolem_file, options.timeout);
     watch.stop();
