@@ -203,6 +203,7 @@ class Core {
   std::vector<uint32_t> m_seenList;  // variables marked in m_seen by the last analysis
 
   void assign(uint32_t lit, Reason reason);
+  void becomeUnsatisfiable();
   uint32_t reviveLiteral(uint32_t lit);
   // Sorts, drops false and repeated literals in place; -1 when the clause is
   // satisfied or tautological, otherwise the number of literals kept.

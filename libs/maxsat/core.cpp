@@ -73,6 +73,7 @@ void Core::setMaxIndex(uint32_t max) {
   m_learntClause.resize(vars, 0);
   m_seen.resize(vars, 0);
   m_levelSeen.resize(vars, 0);
+  m_seenList.reserve(vars);  // conflict analysis then never allocates
   m_assignment.resize(2 * vars, 0);
   m_watches.resize(2 * vars);
   m_variables = max;

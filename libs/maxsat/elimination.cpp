@@ -221,22 +221,12 @@ bool Preprocessor::isResolventSubsumed(const std::vector<uint32_t>& lits, uint64
 }
 
 bool Preprocessor::isSubsumedByClause(const std::vector<uint32_t>& lits, uint64_t signature) {
-  for (uint32_t l : lits) {
-    for (CRef r : p_occur[l]) {
-      Clause& c2 = clause(r);
-      if (c2.size() > lits.size() || c2.toDelete() || (c2.signature() & ~signature) != 0) continue;
-      // The first candidate decides.
-      size_t j = 0;
-      for (uint32_t i = 0; i < c2.size(); ++i) {
-        while (j < lits.size() && lits[j] < c2[i]) ++j;
-        if (j == lits.size() || lits[j] != c2[i]) return false;
-        ++j;
-      }
-      if (c2.isLearnt()) c2.setLBD(1);
-      return true;
-    }
-  }
-  return false;
+  const CRef subsumer = findSubsumer(lits.data(), static_cast<uint32_t>(lits.size()), signature, kNoClause);
+  if (subsumer == kNoClause) return false;
+  // The resolvent is a problem clause: its subsumer must stay.
+  Clause& c2 = clause(subsumer);
+  if (c2.isLearnt()) c2.setLBD(1);
+  return true;
 }
 
 void Preprocessor::deleteVariable(uint32_t var) {

@@ -188,15 +188,8 @@ uint32_t Velkor::maxSolvePartial(const std::vector<uint32_t>& externalAssumption
   uint32_t width = m_splittedWidth;
   for (uint32_t k = 0; static_cast<uint64_t>(k) * m_splittedWidth < total; ++k) {
     width = m_splittedWidth;
-    Trigger part;
     const size_t first = static_cast<size_t>(k) * width;
-    const size_t last = std::min<size_t>(first + width, total);
-    for (size_t i = first; i < last; ++i) {
-      part.t_triggers.push_back(m_softclauses[i].s_triggerlit >> 1);
-      part.t_softclauses.push_back(m_softclauses[i]);
-    }
-    part.t_minTrue = part.t_optimum = width;
-    m_partialTriggerParts.push_back(std::move(part));
+    m_partialTriggerParts.push_back(makePart(first, std::min<size_t>(first + width, total), width));
   }
   std::reverse(m_partialTriggerParts.begin(), m_partialTriggerParts.end());
   if (total == 0) {

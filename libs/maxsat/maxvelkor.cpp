@@ -137,13 +137,7 @@ uint32_t Velkor::maxSolve(const std::vector<uint32_t>& externalAssumptions, uint
     const uint32_t covered =
         m_currentTriggerParts.empty() ? 0 : static_cast<uint32_t>(m_currentTriggerParts.front().t_softclauses.size());
     if (covered < n) {
-      Trigger part;
-      for (uint32_t i = q - 1 + covered; i < n; ++i) {
-        part.t_triggers.push_back(m_softclauses[i].s_triggerlit >> 1);
-        part.t_softclauses.push_back(m_softclauses[i]);
-      }
-      part.t_minTrue = part.t_optimum = n - q - 1;
-      m_partialTriggerParts.push_back(std::move(part));
+      m_partialTriggerParts.push_back(makePart(q - 1 + covered, n, n - q - 1));
       createNextPartialMaximizer();
       if (m_currentTriggerParts.size() > 1) {
         assert(m_currentTriggerParts.size() == 2);

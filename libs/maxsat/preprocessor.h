@@ -7,6 +7,14 @@
 // occurrence list of each of its literals with its literals sorted and its
 // signature filled, and a deleted clause has LBD 0.
 //
+// Preprocessing keeps satisfiability, not equivalence: pure literals are
+// fixed and eliminated variables carry a placeholder value until model
+// completion.  Clauses added afterwards must therefore not mention such
+// variables; callers mark every variable that later clauses or assumptions
+// will use with setDontTouch first (the MaxSAT layer does so for soft-clause,
+// trigger and network variables).  Replaced variables and variables that
+// occurred nowhere are handled by the core when a later clause names them.
+//
 // The techniques are split by file: preprocessor.cpp (view, units, pure
 // literals, basic edits), elimination.cpp (variable elimination, model
 // completion, hand-back), equivalence.cpp (binary constants, replacement),
@@ -132,8 +140,12 @@ class Preprocessor {
   static uint64_t computeSignature(const uint32_t* lits, uint32_t size);
   void sortClause(Clause& c);
   void printCountBlock();
-  // The listed clause that subsumes a listed clause (the first candidate decides), or ~0.
-  CRef findSubsumer(CRef ref);
+  static constexpr CRef kNoClause = ~CRef{0};
+  // A listed clause (other than self) whose literals all occur in the sorted
+  // literals given; only the first candidate that passes the size and
+  // signature tests is compared.  kNoClause when there is none.
+  CRef findSubsumer(const uint32_t* lits, uint32_t size, uint64_t signature, CRef self);
+  CRef findSubsumerOf(CRef ref);
   // Clears the learned flag of both halves of the binary clause (a or b).
   void promoteBinary(uint32_t a, uint32_t b);
   // Binary lists are stripped to binary entries and sorted, as the view requires.

@@ -24,6 +24,14 @@ void Core::assign(uint32_t lit, Reason reason) {
   m_decisionStack[m_dsEndIndex++] = lit;
 }
 
+void Core::becomeUnsatisfiable() {
+  m_emptyClause = true;
+  m_result = 20;
+  // Propagation may have stopped at the conflict; nothing on the trail
+  // matters any more, and the core rests with its trail propagated.
+  m_dsImplIndex = m_dsEndIndex;
+}
+
 void Core::addDecision(uint32_t lit) {
   ++m_stats.m_decisions;
   ++m_decisionLevel;
@@ -124,8 +132,7 @@ bool Core::storeClause(const uint32_t* lits, uint32_t size, uint32_t lbd) {
   if (size == 1) {
     addImplication(lits[0]);
     if (!deduce()) {
-      m_emptyClause = true;
-      m_result = 20;
+      becomeUnsatisfiable();
       return false;
     }
     return true;
@@ -162,8 +169,7 @@ bool Core::addClause(std::vector<uint32_t>& lits, uint32_t lbd) {
   if (kept == 0) {
     std::printf("empty clause \n");
     std::fflush(stdout);
-    m_emptyClause = true;
-    m_result = 20;
+    becomeUnsatisfiable();
     return false;
   }
   lits.resize(static_cast<size_t>(kept));
@@ -178,8 +184,7 @@ bool Core::addClause(uint32_t* lits, uint32_t size, uint32_t lbd) {
   const int64_t kept = normalizeClause(lits, size);
   if (kept < 0) return true;
   if (kept == 0) {
-    m_emptyClause = true;
-    m_result = 20;
+    becomeUnsatisfiable();
     return false;
   }
   return storeClause(lits, static_cast<uint32_t>(kept), lbd);
@@ -424,12 +429,13 @@ void Core::analyze() {
 uint32_t Core::luby(uint32_t index) {
   assert(index >= 1);
   // Iterative form of the recursive definition over index + 1.
+  auto power = [](uint64_t k) { return uint64_t{1} << (k & 63u); };
   uint64_t i = index;
   for (;;) {
     uint64_t k = 1;
-    while ((uint64_t{1} << k) < i + 1) ++k;
-    if ((uint64_t{1} << k) == i + 1) return static_cast<uint32_t>(uint64_t{1} << (k - 1));
-    i = i - (uint64_t{1} << (k - 1)) + 1;
+    while (power(k) < i + 1) ++k;
+    if (power(k) == i + 1) return static_cast<uint32_t>(power(k - 1));
+    i = i - power(k - 1) + 1;
   }
 }
 
@@ -502,8 +508,7 @@ uint32_t Core::synchronize(uint32_t& exportStart) {
       assert(lit > 1 && (lit >> 1) <= m_variables);
       if (isTrue(lit)) continue;
       if (isFalse(lit) || (addImplication(lit), !deduce())) {
-        m_emptyClause = true;
-        m_result = 20;
+        becomeUnsatisfiable();
         m_control->m_done = true;
         return 20;
       }
@@ -575,8 +580,7 @@ uint32_t Core::solve(const std::vector<uint32_t>& assumptions, unsigned long bud
           backtrack(0);
           m_result = 30;
         } else {
-          m_emptyClause = true;
-          m_result = 20;
+          becomeUnsatisfiable();
         }
         m_control->m_done = true;
         return 20;
@@ -632,8 +636,7 @@ uint32_t Core::solve(const std::vector<uint32_t>& assumptions, unsigned long bud
       }
       if (m_useInprocessing && m_decisionLevel == 0 && (m_stats.m_restarts & 0xffu) == 0) {
         if (m_preprocessor->preprocess(INPROCESS) == 20) {
-          m_emptyClause = true;
-          m_result = 20;
+          becomeUnsatisfiable();
           m_control->m_done = true;
           return 20;
         }

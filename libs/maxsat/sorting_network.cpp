@@ -151,16 +151,21 @@ void Velkor::createNextPartialMaximizer() {
   setSorterCSC(part);
 }
 
-void Velkor::createMaximizerForPart(uint32_t index) {
-  const uint32_t width = m_splittedWidth;
-  const size_t first = static_cast<size_t>(index) * width;
-  const size_t last = std::min(first + width, m_softclauses.size());
+Velkor::Trigger Velkor::makePart(size_t first, size_t last, uint32_t bound) const {
   Trigger part;
   for (size_t i = first; i < last; ++i) {
     part.t_triggers.push_back(m_softclauses[i].s_triggerlit >> 1);
     part.t_softclauses.push_back(m_softclauses[i]);
   }
-  part.t_minTrue = part.t_optimum = width;
+  part.t_minTrue = part.t_optimum = bound;
+  return part;
+}
+
+void Velkor::createMaximizerForPart(uint32_t index) {
+  const uint32_t width = m_splittedWidth;
+  const size_t first = static_cast<size_t>(index) * width;
+  const size_t last = std::min(first + width, m_softclauses.size());
+  Trigger part = makePart(first, last, width);
   trivialAssignment();
   findSorterCSC(part);
   createMaximizer(part);

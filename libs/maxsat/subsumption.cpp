@@ -11,7 +11,6 @@ namespace velkor {
 
 namespace {
 constexpr size_t kMaxSubsumptionClauses = 1000000;
-constexpr CRef kNoClause = ~CRef{0};
 }  // namespace
 
 void Preprocessor::promoteBinary(uint32_t a, uint32_t b) {
@@ -24,19 +23,17 @@ void Preprocessor::promoteBinary(uint32_t a, uint32_t b) {
   }
 }
 
-CRef Preprocessor::findSubsumer(CRef ref) {
-  Clause& c1 = clause(ref);
-  const uint64_t signature = c1.signature();
-  for (uint32_t l : c1) {
-    for (CRef r2 : p_occur[l]) {
-      if (r2 == ref) continue;
+CRef Preprocessor::findSubsumer(const uint32_t* lits, uint32_t size, uint64_t signature, CRef self) {
+  for (uint32_t k = 0; k < size; ++k) {
+    for (CRef r2 : p_occur[lits[k]]) {
+      if (r2 == self) continue;
       const Clause& c2 = clause(r2);
-      if (c2.size() > c1.size() || c2.toDelete() || (c2.signature() & ~signature) != 0) continue;
-      // The first candidate decides.
+      if (c2.size() > size || c2.toDelete() || (c2.signature() & ~signature) != 0) continue;
+      // The first candidate decides: one merge walk over the sorted literals.
       uint32_t i = 0;
       for (uint32_t j = 0; j < c2.size(); ++j) {
-        while (i < c1.size() && c1[i] < c2[j]) ++i;
-        if (i == c1.size() || c1[i] != c2[j]) return kNoClause;
+        while (i < size && lits[i] < c2[j]) ++i;
+        if (i == size || lits[i] != c2[j]) return kNoClause;
         ++i;
       }
       return r2;
@@ -45,7 +42,12 @@ CRef Preprocessor::findSubsumer(CRef ref) {
   return kNoClause;
 }
 
-bool Preprocessor::isSubsumed(CRef ref) { return findSubsumer(ref) != kNoClause; }
+bool Preprocessor::isSubsumed(CRef ref) { return findSubsumerOf(ref) != kNoClause; }
+
+CRef Preprocessor::findSubsumerOf(CRef ref) {
+  const Clause& c = clause(ref);
+  return findSubsumer(c.lits(), c.size(), c.signature(), ref);
+}
 
 void Preprocessor::checkBinSub(uint32_t checklit, uint32_t other) {
   Statistics& s = *p_stats;
@@ -121,7 +123,7 @@ bool Preprocessor::subsumption(uint32_t& changeWord, bool incremental) {
     for (size_t i = 0; i < p_clauseDatabase.size(); ++i) {
       const CRef ref = p_clauseDatabase[i];
       if (clause(ref).toDelete()) continue;
-      const CRef subsumer = findSubsumer(ref);
+      const CRef subsumer = findSubsumerOf(ref);
       if (subsumer == kNoClause) continue;
       Clause& sub = clause(subsumer);
       if (sub.isLearnt() && !clause(ref).isLearnt()) sub.setLBD(1);

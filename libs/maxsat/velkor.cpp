@@ -67,6 +67,9 @@ void Velkor::clearVariables(uint32_t begin, uint32_t end) {
     assert(begin <= end);
     assert(c.m_dsEndIndex == c.m_dsImplIndex);
     assert(c.m_decisionLevel == 0);
+    // Every literal on the trail is a level-0 fact, which needs no reason; the
+    // clauses about to go may be the reasons of some of them.
+    for (uint32_t i = 1; i < c.m_dsEndIndex; ++i) c.m_forcing[c.m_decisionStack[i] >> 1].clear();
     for (CRef ref : c.m_clauseDatabase) {
       Clause& cl = c.clause(ref);
       bool hit = false;

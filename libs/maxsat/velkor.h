@@ -212,6 +212,8 @@ class Velkor {
   // The bound literal as an assumption or as a unit clause; false when a unit was rejected.
   bool bound(uint32_t lit, bool asAssumption, std::vector<uint32_t>& assumptions);
   void finishMaxSolve(bool invalidate);
+  // A part over the soft clauses [first, last) whose t_minTrue and t_optimum are bound.
+  Trigger makePart(size_t first, size_t last, uint32_t bound) const;
   void printNetworkStatistics() const;
   void printPartsLine();
   bool probeSoftClauses(std::vector<SoftClause>& softclauses, uint32_t& bypasses, uint32_t& unsats,

@@ -129,6 +129,21 @@ TEST(MaxSolve, SmallExampleAndNoSoftClauses) {
   EXPECT_EQ(optimum, 77u);
 }
 
+TEST(MaxSolve, FirstModelSatisfyingEverySoftClauseEndsAtOnce) {
+  velkor::Velkor solver(1);
+  solver.setMaxIndex(2);
+  solver.setVerbosity(1);
+  Clause h{lit(1)}, s{lit(1), lit(2)};
+  solver.addClause(h, 1);
+  solver.addSoftClause(s);
+  uint32_t optimum = 9;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(solver.maxSolve(optimum, 1), 10u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "o 0\n");
+  EXPECT_EQ(optimum, 0u);
+  EXPECT_EQ(solver.model()[1], lit(1));
+}
+
 TEST(MaxSolve, UnsatisfiableHardClauses) {
   // Found by the first search: result 20 and optimum n.
   velkor::Velkor solver(1);
@@ -269,6 +284,70 @@ TEST(MaxSolve, SoftClauseContextsInIncrementalMode) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("softclause_push"), std::string::npos);
   EXPECT_EQ(optimum, 1u);
+}
+
+TEST(MaxSolve, IncrementalSearchesOnOneFacade) {
+  // Each search withdraws its soft clauses and encoding; the hard clauses
+  // grow from round to round until they are unsatisfiable.
+  std::mt19937 rng(41);
+  for (int i = 0; i < 15; ++i) {
+    const uint32_t vars = 8;
+    velkor::Velkor solver(1);
+    solver.setIncrementalMode(1);
+    solver.setMaxIndex(vars);
+    Formula hard;
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 4; ++round) {
+      for (Clause c : randomCnf(rng, vars, 8, 3)) {
+        hard.push_back(c);
+        solver.addClause(c, 1);
+      }
+      Formula soft;
+      for (int k = 0; k < 5; ++k) soft.push_back(randomCnf(rng, vars, 1, 1 + rng() % 2)[0]);
+      for (Clause c : soft) solver.addSoftClause(c);
+      uint32_t optimum = 0;
+      const uint32_t result = solver.maxSolve(optimum, 1 + round % 2);
+      const int expected = bruteForceOptimum(hard, soft, vars);
+      if (expected < 0) {
+        EXPECT_EQ(result, 20u);
+        break;
+      }
+      ASSERT_EQ(result, 10u);
+      EXPECT_EQ(optimum, static_cast<uint32_t>(expected));
+      EXPECT_TRUE(satisfiesAll(solver.model(), hard));
+      EXPECT_EQ(violated(solver.model(), soft), optimum);
+      EXPECT_EQ(solver.variables(), vars);
+    }
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+TEST(MaxSolve, ContextLevelsPushPopAndReuse) {
+  velkor::Velkor solver(1);
+  solver.setIncrementalMode(1);
+  solver.setMaxIndex(4);
+  Clause h{lit(1), lit(2), lit(3), lit(4)};
+  solver.addClause(h, 1);
+  testing::internal::CaptureStdout();
+  solver.softclause_push();
+  Clause s1{lit(-1)}, s2{lit(-2)}, s3{lit(-3)}, s4{lit(-4)};
+  solver.addSoftClause(s1);
+  solver.addSoftClause(s2);
+  solver.softclause_push();
+  solver.addSoftClause(s3);
+  const uint32_t trigger = solver.softClauses().back().s_triggerlit;
+  // The popped level was never solved: its triggers are fixed true and no
+  // network is touched.
+  solver.softclause_pop();
+  solver.softclause_push();  // reuses the entries of level 2
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "softclause_push 4\nsoftclause_push 7\nsoftclause_pop\nsoftclause_push 9\n");
+  EXPECT_EQ(solver.softClauses().size(), 2u);
+  EXPECT_TRUE(solver.currentTriggerParts().empty());
+  solver.trivialAssignment();
+  EXPECT_EQ(solver.model()[trigger >> 1], trigger);
+  solver.addSoftClause(s4);
+  EXPECT_EQ(solver.softClauses().size(), 3u);
 }
 
 TEST(MaxSolve, PopWithoutLevelEndsTheProcess) {
