@@ -24,6 +24,7 @@
 #include "UniqueTable.hpp"
 #include "VariableAssignment.hpp"
 
+#include "bdd.hpp"
 #include "random.hpp"
 
 #include <cassert>
@@ -37,11 +38,13 @@
 #include <utility>
 #include <vector>
 
-struct DdManager;
-struct DdNode;
-
 namespace satcore {
 class IncrementalSolver;
+}
+
+namespace fennic {
+class SimpleAIG;
+class SimpleAIGEdge;
 }
 
 namespace pravix {
@@ -265,10 +268,100 @@ public:
     // Seeds `_cache` with the identity for every variable not yet a key.
     void seedIdentity();
 
-    // BDD services; the BDD bridge is not part of this build, so no BDD
-    // manager ever exists and sweeping reports that it did nothing.
-    void initBDDManager() {}
-    void buildAIGfromBDD(DdNode* bdd, Node* target);
+    // BDD sweeping's own rebuild of a swept node (Manager_BDDSweeping.cpp).
+    void buildAIGfromBDD(bdd::Bdd f, Node* target);
+
+    // ---- Deep quantification (Manager_quantifyDeep.cpp) ----------------------
+    // Per-node partial results of one quantifyDeep call. Only nodes that
+    // depend on the quantified variable get a record; an independent node is
+    // its own cofactor and quantification.
+    struct QuantifyDeepData {
+        InternalEdgeRef cofactor0;
+        InternalEdgeRef cofactor1;
+        InternalEdgeRef quantified;
+        InternalEdgeRef quantifiedNegated;
+    };
+    // Node -> record. The record index sits in the node's first scratch word,
+    // which is safe because the call holds traversal mark 2 and every other
+    // user of the scratch words claims that mark too.
+    struct QuantifyDeepDataMap {
+        std::vector<QuantifyDeepData> records;
+        std::vector<Node*> visited;
+        QuantifyDeepData& at(const Node* n) { return records[n->_scratch[0]]; }
+    };
+    EdgeRef quantifyDeep(const EdgeRef& f, int var, bool existential);
+    std::vector<long int> estimateRemainingNodesAfterQuantification(Node* root, const std::vector<Node*>& vars) const;
+    InternalEdgeRef quantifyDeepRecursive(const Edge& e, QuantifyDeepDataMap& cache);
+    InternalEdgeRef quantifyDeepCofactor(const Edge& e, QuantifyDeepDataMap& cache);
+
+    // ---- BDD bridge (Manager_bdd.cpp) ----------------------------------------
+    // BDD variable i is graph variable i. The BDD manager, once created, lives
+    // as long as this manager, so BDDs held by callers stay valid.
+    void initBDDManager();
+    bdd::Bdd buildBDDfromAIG(Node* n);
+    bdd::Bdd buildBDDfromAIGlimited(Node* n, double factor);
+    InternalEdgeRef createAIG(bdd::Bdd f);
+    std::vector<bdd::Bdd> computeBDD(const std::vector<EdgeRef>& roots, bdd::Manager* dd,
+                                     const std::map<int, bdd::Bdd>& varBdds) const;
+    // The BDD package counts its time limit from the creation of its manager; the
+    // budget of one build is this offset plus its own milliseconds.
+    std::uint64_t bddManagerAgeMs() const;
+    double _bddManagerCreated = 0;
+
+    // ---- Hybrid existential quantification (Manager_BDDQuantify.cpp) --------
+    // Process-wide adaptive state shared by every manager and never reset.
+    struct BddQuantifyState {
+        int bddAllowed = 1;
+        double interpolationFactor = 1.5;
+        std::uint64_t rewriteNoGainCount = 0;
+        std::uint64_t fraigTimeouts = 0;
+        std::uint64_t fraigCountdown = 0;
+        std::uint64_t rewriteSkipThreshold = 0;
+        std::uint64_t rewriteSkipCount = 0;
+    };
+    static BddQuantifyState& bddQuantifyState();
+    // A non-negative timeout comes with a flag; the deadline is checked before
+    // each elimination step, and when it has passed the flag is set and root
+    // holds the quantification of the variables eliminated so far.
+    void bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars, bool existential, bool ignoredFlag,
+                            bool keepOptimising, double timeout, bool* timeoutReached);
+    EdgeRef bddQuantify(const EdgeRef& f, const std::vector<EdgeRef>& vars, bool existential, bool ignoredFlag,
+                        double timeout, bool* timeoutReached);
+
+    // ---- Hybrid quantification variants (Manager_hybridQuantify.cpp) --------
+    struct HybridQuantifyResult {
+        EdgeRef aig;
+        bdd::Bdd bdd;  // null, or the same function, referenced in _bddManager
+    };
+    struct HybridVariantState {
+        int bddAllowed = 1;
+        std::uint64_t rewriteNoGainCount = 0;
+        std::uint64_t fraigTimeouts = 0;
+        std::uint64_t fraigCountdown = 0;
+        std::uint64_t rewriteSkipThreshold = 0;
+        std::uint64_t rewriteSkipCount = 0;
+    };
+    static HybridVariantState& hybridQuantifyState();
+    static int& hybridQuantify2BddAllowed();
+    void hybridQuantify(HybridQuantifyResult& baseFunction, EdgeRef& f, const std::vector<EdgeRef>& vars,
+                        bool existential, bool keepOptimising);
+    void hybridQuantify(HybridQuantifyResult& baseFunction, const std::vector<EdgeRef>& vars, bool existential,
+                        bool keepOptimising);
+    EdgeRef hybridQuantify2(EdgeRef f, const std::vector<EdgeRef>& vars);
+    int selectBestVariableToQuantify(const std::set<int>& vars, const EdgeRef& f);
+    std::vector<int> computeVariableOrdering(const std::set<int>& vars, const EdgeRef& f);
+
+    // ---- Quantification by substitution (Manager_quantify_craig.cpp) --------
+    std::pair<InternalEdgeRef, InternalEdgeRef> quantifierEliminationBySubstitution(const InternalEdgeRef& f,
+                                                                                    const InternalEdgeRef& var,
+                                                                                    std::size_t nodeLimit,
+                                                                                    double timeLimit, bool* failed);
+    void collectMultiAndInputs(Node* root, std::vector<Edge>& inputs) const;
+    bool collectXORInputs(Node* root, std::vector<Edge>& inputs) const;
+
+    // ---- Don't-care minimisation (Manager_dcmin.cpp) -------------------------
+    InternalEdgeRef dcmin(const InternalEdgeRef& f, const InternalEdgeRef& c, std::size_t nodeLimit, double timeLimit,
+                          bool* failed);
 
     ExtRefTable* extRefTable() const { return _extRefTable; }
 
@@ -311,7 +404,7 @@ public:
     Node* _sweepTarget = nullptr;
     bool _sweepTargetInverted = false;
     bool _sweepAfterQuantification = true;
-    DdManager* _bddManager = nullptr;
+    std::unique_ptr<bdd::Manager> _bddManager;
     std::uint64_t _sweepNodeLimit = 100;
     double _sweepLimitDecay = 0.01;
     double _sweepLimitFactor = 3.0;
@@ -360,5 +453,14 @@ private:
 };
 
 bool functionallyEquivalent(const Edge& a, const Edge& b);
+
+// Number of graph nodes createAIG would build for f when the graph shares
+// none of them, plus f's variables (Manager_bdd.cpp).
+std::size_t estimateAIGSize(bdd::Manager* dd, bdd::Bdd f);
+
+// The interpolant rooted at `root` as a graph edge, each interpolant input
+// replaced by its entry of varMap (Manager_quantify_craig.cpp).
+InternalEdgeRef simpleAIG2pravix(const fennic::SimpleAIG& aig, const fennic::SimpleAIGEdge& root,
+                                 const std::map<int, InternalEdgeRef>& varMap);
 
 } // namespace pravix

@@ -1,6 +1,6 @@
-// BDD sweeping. The BDD bridge is not part of this build, so no BDD manager
-// can be created and a sweep leaves the edge alone and reports 0 without
-// counting anything.
+// BDD sweeping. The rebuild of a swept node belongs to the graph reduction,
+// which this build does not carry yet: a sweep sets up the BDD manager like
+// every BDD user, then leaves the edge alone and reports 0 without counting.
 #include "Manager.hpp"
 
 namespace pravix {
@@ -14,10 +14,10 @@ int Manager::bddSweep(InternalEdgeRef& e, bool force) {
     return 0;
 }
 
-void Manager::buildAIGfromBDD(DdNode* bdd, Node* target) {
-    (void)bdd;
+void Manager::buildAIGfromBDD(bdd::Bdd f, Node* target) {
+    (void)f;
     (void)target;
-    assert(_bddManager != 0);
+    assert(_bddManager != nullptr);
 }
 
 } // namespace pravix

@@ -1,0 +1,340 @@
+// Variants of hybrid quantification: one that conjoins a new function into a
+// partly quantified one and may keep the result as a BDD between calls, a
+// verbose existential one that reports its progress, and two probes that rank
+// variables by the size deep quantification leaves.
+#include "Manager.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace pravix {
+
+Manager::HybridVariantState& Manager::hybridQuantifyState() {
+    static HybridVariantState state;
+    return state;
+}
+
+int& Manager::hybridQuantify2BddAllowed() {
+    static int bddAllowed = 1;
+    return bddAllowed;
+}
+
+namespace {
+
+double sizeBound(std::size_t k, std::uint64_t n) {
+    return std::ldexp(double(n), static_cast<int>(std::min<std::size_t>(k, 1000)));
+}
+
+// The live-node limit of a BDD attempt on a graph of n nodes.
+double liveLimit(std::uint64_t n) {
+    const double x = 20.0 * double(n);
+    return x >= 10000000.0 ? 10000000.0 : std::max(x, 1000000.0);
+}
+
+constexpr std::size_t Unlimited = 1000000000;
+
+std::set<int> supportIntersection(const EdgeRef& f, const std::set<int>& vars) {
+    std::set<int> result;
+    if (f.isConstant())
+        return result;
+    for (int i : f.support())
+        if (vars.count(i) != 0)
+            result.insert(i);
+    return result;
+}
+
+} // namespace
+
+void Manager::hybridQuantify(HybridQuantifyResult& baseFunction, const std::vector<EdgeRef>& vars, bool existential,
+                             bool keepOptimising) {
+    EdgeRef one = _constTrue;
+    hybridQuantify(baseFunction, one, vars, existential, keepOptimising);
+}
+
+void Manager::hybridQuantify(HybridQuantifyResult& baseFunction, EdgeRef& f, const std::vector<EdgeRef>& vars,
+                             bool existential, bool keepOptimising) {
+    HybridVariantState& st = hybridQuantifyState();
+    auto releaseBdd = [this, &baseFunction]() {
+        if (!baseFunction.bdd.isNull()) {
+            _bddManager->deref(baseFunction.bdd);
+            baseFunction.bdd = bdd::Bdd();
+        }
+    };
+    baseFunction.aig = baseFunction.aig & f;
+    if (st.bddAllowed != 1) {
+        releaseBdd();
+        f.release();
+    } else if (baseFunction.bdd.isNull()) {
+        f.release();
+    }
+    // While f is valid, the BDD part still lacks it.
+    initBDDManager();
+    std::set<int> varSet;
+    for (const EdgeRef& p : vars) {
+        assert(p.isVariable());
+        varSet.insert(static_cast<int>(p.variableIndex()));
+    }
+    std::set<int> remaining = supportIntersection(baseFunction.aig, varSet);
+    std::uint64_t lastBddSize = baseFunction.aig.nodeCount();
+    bool firstStep = true;
+
+    while (!remaining.empty()) {
+        EdgeRef& aig = baseFunction.aig;
+        assert(!(baseFunction.aig.isConstant()));
+        if (aig.isVariable()) {
+            const int varIndex = static_cast<int>(aig.variableIndex());
+            assert(remaining.find(varIndex) != remaining.end());
+            (void)varIndex;
+            releaseBdd();
+            aig = existential ? _constTrue : _constFalse;
+            break;
+        }
+        const std::uint64_t n = aig.nodeCount();
+        const std::size_t k = remaining.size();
+        if (st.bddAllowed == 1 && _bddManager != nullptr) {
+            bdd::Manager& dd = *_bddManager;
+            if (6 * n < dd.nextReordering())
+                dd.setNextReordering(6 * n);
+            dd.setMaxLive(static_cast<std::size_t>(liveLimit(n)));
+            dd.setTimeLimit(bddManagerAgeMs() + 20);
+            bdd::Bdd e;
+            if (!baseFunction.bdd.isNull()) {
+                bdd::Bdd fb;
+                if (!f.isConstant() && f.isVariable()) {
+                    fb = dd.ithVar(f.variableIndex());
+                    dd.ref(fb);
+                } else {
+                    fb = buildBDDfromAIG(f.isConstant() ? nullptr : f.getInternal().node());
+                }
+                if (!fb.isNull() && f.getInternal().isInverted())
+                    fb = !fb;
+                f.release();
+                if (!fb.isNull()) {
+                    e = dd.bddAnd(baseFunction.bdd, fb);
+                    if (!e.isNull())
+                        dd.ref(e);
+                    dd.deref(fb);
+                }
+                releaseBdd();
+            } else {
+                e = buildBDDfromAIG(aig.getInternal().node());
+                if (!e.isNull() && aig.isInverted())
+                    e = !e;
+            }
+            dd.unsetTimeLimit();
+            dd.clearErrorCode();
+            dd.setMaxLive(Unlimited);
+            if (!e.isNull() && (k > 9 || double(dd.dagSize(e)) <= sizeBound(k, n))) {
+                const bdd::Bdd cube = dd.indicesToCube(std::vector<int>(remaining.begin(), remaining.end()));
+                assert(!cube.isNull());
+                dd.ref(cube);
+                const bdd::Bdd quantifiedbdd = existential ? dd.existAbstract(e, cube) : dd.univAbstract(e, cube);
+                assert(!quantifiedbdd.isNull());
+                dd.ref(quantifiedbdd);
+                dd.deref(e);
+                dd.deref(cube);
+                baseFunction.bdd = quantifiedbdd;
+                aig = EdgeRef(_extRefTable, createAIG(quantifiedbdd));
+                const std::size_t s = aig.nodeCount();
+                st.bddAllowed = (k > 9 || s <= 1000 || double(s) < sizeBound(k, n)) ? 1 : 0;
+                break;
+            }
+            if (!e.isNull())
+                dd.deref(e);
+            lastBddSize = firstStep ? n : static_cast<std::uint64_t>(1.1 * double(lastBddSize));
+        }
+
+        // Graph step.
+        if (firstStep)
+            lastBddSize = n;
+        firstStep = false;
+        releaseBdd();
+        f.release();
+        if (_bddManager != nullptr)
+            _bddManager->garbageCollect();
+        const int v = *remaining.begin();
+        remaining.erase(remaining.begin());
+        aig = quantifyDeep(aig, v, existential);
+        garbageCollect();
+
+        if ((keepOptimising || !remaining.empty()) && !aig.isConstant()) {
+            if (st.rewriteSkipCount != 0 && aig.nodeCount() < st.rewriteSkipThreshold) {
+                --st.rewriteSkipCount;
+            } else {
+                const std::size_t s0 = aig.nodeCount();
+                rewrite();
+                const std::uint64_t L = _nodeCount;
+                if (L <= 49999) {
+                    if (st.fraigCountdown == 0) {
+                        makeFRAIG(5.0);
+                        if (_fraigTimedOut) {
+                            ++st.fraigTimeouts;
+                            st.fraigCountdown = 10 * st.fraigTimeouts;
+                        } else if (_nodeCount < L) {
+                            st.fraigTimeouts = 0;
+                        } else {
+                            st.fraigCountdown = 10;
+                        }
+                    } else {
+                        --st.fraigCountdown;
+                    }
+                }
+                const std::size_t s1 = aig.nodeCount();
+                if (s1 < static_cast<std::size_t>(0.99 * double(s0))) {
+                    st.rewriteNoGainCount = 0;
+                } else if (++st.rewriteNoGainCount == 2) {
+                    st.rewriteSkipThreshold = static_cast<std::uint64_t>(1.2 * double(s1));
+                    st.rewriteNoGainCount = 0;
+                    st.rewriteSkipCount = 20;
+                }
+            }
+        }
+        st.bddAllowed = double(aig.nodeCount()) > 1.2 * double(lastBddSize) ? 1 : 0;
+        remaining = supportIntersection(aig, remaining);
+    }
+    // A BDD part that never received f no longer denotes the graph part.
+    if (f.isValid()) {
+        releaseBdd();
+        f.release();
+    }
+    if (st.bddAllowed != 1)
+        releaseBdd();
+}
+
+EdgeRef Manager::hybridQuantify2(EdgeRef f, const std::vector<EdgeRef>& vars) {
+    int& bddAllowed = hybridQuantify2BddAllowed();
+    std::cout << "pravix::EdgeRef pravix::Manager::hybridQuantify2(pravix::EdgeRef, const std::vector<pravix::EdgeRef>&)"
+              << std::endl;
+    std::set<int> varSet;
+    for (const EdgeRef& p : vars) {
+        assert(p.isVariable());
+        varSet.insert(static_cast<int>(p.variableIndex()));
+    }
+    std::set<int> remaining = supportIntersection(f, varSet);
+    initBDDManager();
+    std::uint64_t lastBddSize = f.nodeCount();
+    bool firstStep = true;
+    std::vector<int> ordering;
+    bool ordered = false;
+
+    while (!remaining.empty()) {
+        assert(!(f.isConstant()));
+        const std::uint64_t n = f.nodeCount();
+        const std::size_t k = remaining.size();
+        std::cout << "remaining variables to be quantified: " << k << std::endl;
+        std::cout << "current_aig_size: " << n << std::endl;
+        std::cout << "global_aig_size:  " << _nodeCount << std::endl;
+        if (f.isVariable()) {
+            const int varIndex = static_cast<int>(f.variableIndex());
+            assert(remaining.find(varIndex) != remaining.end());
+            (void)varIndex;
+            return _constTrue;
+        }
+        bool quantified = false;
+        if (bddAllowed == 1 && _bddManager != nullptr) {
+            bdd::Manager& dd = *_bddManager;
+            if (6 * n < dd.nextReordering()) {
+                std::cout << "next reordering " << dd.nextReordering() << " -> " << 6 * n << std::endl;
+                dd.setNextReordering(6 * n);
+            }
+            const double limit = liveLimit(n);
+            std::cout << "using a node limit of " << limit << std::endl;
+            dd.setMaxLive(static_cast<std::size_t>(limit));
+            dd.setTimeLimit(bddManagerAgeMs() + 20);
+            bdd::Bdd e = buildBDDfromAIG(f.getInternal().node());
+            if (!e.isNull() && f.isInverted())
+                e = !e;
+            dd.unsetTimeLimit();
+            dd.clearErrorCode();
+            dd.setMaxLive(Unlimited);
+            if (!e.isNull()) {
+                dd.reduceHeap(0);
+                const bdd::Bdd cube = dd.indicesToCube(std::vector<int>(remaining.begin(), remaining.end()));
+                assert(!cube.isNull());
+                dd.ref(cube);
+                const bdd::Bdd quantifiedbdd = dd.existAbstract(e, cube);
+                assert(!quantifiedbdd.isNull());
+                dd.ref(quantifiedbdd);
+                dd.deref(e);
+                dd.deref(cube);
+                dd.reduceHeap(0);
+                f = EdgeRef(_extRefTable, createAIG(quantifiedbdd));
+                dd.deref(quantifiedbdd);
+                const std::size_t s = f.nodeCount();
+                bddAllowed = (s < 1001 || k > 9 || double(s) < sizeBound(k, n)) ? 1 : 0;
+                remaining.clear();
+                quantified = true;
+            } else {
+                std::cout << "bdd failed due to limits" << std::endl;
+                lastBddSize = n;
+            }
+        } else {
+            std::cout << "bdd skipped (1)" << std::endl;
+        }
+        if (!quantified) {
+            if (firstStep)
+                lastBddSize = n;
+            firstStep = false;
+            if (_bddManager != nullptr)
+                _bddManager->garbageCollect();
+            if (!ordered) {
+                ordering = computeVariableOrdering(remaining, f);
+                ordered = true;
+            }
+            int bestVar = -1;
+            for (int v : ordering) {
+                if (remaining.count(v) != 0) {
+                    bestVar = v;
+                    break;
+                }
+            }
+            assert(bestVar != -1);
+            remaining.erase(bestVar);
+            f = quantifyDeep(f, bestVar, true);
+            f = _rewritingManager.localRewriteCone(f);
+            bddAllowed = double(f.nodeCount()) > 1.2 * double(lastBddSize) ? 1 : 0;
+            remaining = supportIntersection(f, remaining);
+        }
+        printStatistics(std::cout);
+    }
+    return f;
+}
+
+int Manager::selectBestVariableToQuantify(const std::set<int>& vars, const EdgeRef& f) {
+    if (vars.size() == 1)
+        return *vars.begin();
+    std::cout << "int pravix::Manager::selectBestVariableToQuantify(const std::set<int>&, const pravix::EdgeRef&)"
+              << std::endl;
+    int best = -1;
+    std::size_t bestCount = 0;
+    for (int v : vars) {
+        const std::size_t count = quantifyDeep(f, v, true).nodeCount();
+        if (best == -1 || count < bestCount) {
+            best = v;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+std::vector<int> Manager::computeVariableOrdering(const std::set<int>& vars, const EdgeRef& f) {
+    std::vector<int> result;
+    result.reserve(vars.size());
+    if (vars.size() == 1) {
+        result.push_back(*vars.begin());
+        return result;
+    }
+    std::cout << "std::vector<int> pravix::Manager::computeVariableOrdering(const std::set<int>&, const pravix::EdgeRef&)"
+              << std::endl;
+    std::vector<std::pair<int, std::size_t>> counts;
+    for (int v : vars)
+        counts.emplace_back(v, quantifyDeep(f, v, true).nodeCount());
+    std::sort(counts.begin(), counts.end(),
+              [](const std::pair<int, std::size_t>& a, const std::pair<int, std::size_t>& b) { return a.second < b.second; });
+    for (const auto& c : counts)
+        result.push_back(c.first);
+    return result;
+}
+
+} // namespace pravix
