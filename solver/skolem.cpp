@@ -4,6 +4,7 @@
 #include "aux.hpp"
 #include "henkinsolver.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 SkolemUnitPure::SkolemUnitPure(unsigned var, bool negated) : lit(varToLit(var, negated))
@@ -40,16 +41,42 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
     for (std::size_t pos = n; pos-- > 0;) {
         CORVEL_ASSERT(exVars[pos] < var2aig.size());
         const pravix::EdgeRef& x = var2aig[exVars[pos]];
-        // Both candidates satisfy c[pos] wherever some value of x does:
-        // x := c(x=1) picks 1 exactly where 1 works, x := !c(x=0) picks 0
+        pravix::EdgeRef g = partial[pos];
+        if (factoring) {
+            // The function only matters where the later variables can still
+            // be chosen: c[pos + 1] is a care set for c[pos].
+            const std::size_t old_count = g.nodeCount();
+            bool failed = false;
+            const pravix::EdgeRef care = pos + 1 < n ? partial[pos + 1] : g.existentialQ(x);
+            const pravix::EdgeRef small(manager->extRefTable(),
+                                        manager->dcmin(g.getInternal(), care.getInternal(), old_count, 120.0, &failed));
+            if (!failed && small.nodeCount() < old_count) {
+                std::cout << "Factoring successful: " << small.nodeCount() << " nodes instead of " << old_count
+                          << std::endl;
+                g = small;
+            } else {
+                std::cout << "Factoring failed." << small.nodeCount() << " nodes instead of "
+                          << old_count << std::endl;
+            }
+        }
+        // Both candidates satisfy g wherever some value of x does:
+        // x := g(x=1) picks 1 exactly where 1 works, x := !g(x=0) picks 0
         // exactly where 0 works. The smaller graph is kept.
-        const pravix::EdgeRef p = partial[pos].cofactor(x);
-        const pravix::EdgeRef q = !partial[pos].cofactor(!x);
-        pravix::EdgeRef g = p.nodeCount() < q.nodeCount() ? p : q;
-        // Optimisation by interpolation needs quantification by substitution,
-        // and factoring needs don't-care minimisation; without them the plain
-        // cofactor stands. Rewriting keeps the graph small either way.
-        if (interpolation) manager->rewrite();
+        const pravix::EdgeRef p = g.cofactor(x);
+        const pravix::EdgeRef q = !g.cofactor(!x);
+        g = p.nodeCount() < q.nodeCount() ? p : q;
+        if (interpolation) {
+            // A Craig interpolant between the two cofactors is another valid
+            // choice, often much smaller.
+            manager->rewrite();
+            const std::size_t limit = std::min(p.nodeCount(), q.nodeCount());
+            bool failed = false;
+            const auto substitute = manager->quantifierEliminationBySubstitution(
+                partial[pos].getInternal(), x.getInternal(), limit, 120.0, &failed);
+            const pravix::EdgeRef h(manager->extRefTable(), substitute.second);
+            if (!failed && h.nodeCount() < limit) g = h;
+            manager->rewrite();
+        }
 
         const std::vector<pravix::EdgeRef> support = g.supportVariables();
         replacements.clear();
@@ -65,7 +92,8 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
             replacements.push_back(found->second);
         }
         result[exVars[pos]] = g.compose(support, replacements);
-        partial[pos].release();
+        // c[pos + 1] was the care set of this step; c[pos] is the next one's.
+        if (pos + 1 < n) partial[pos + 1].release();
     }
 }
 

@@ -146,7 +146,7 @@ Henkinsolver::SatValue Henkinsolver::quantifyExist(pravix::EdgeRef& f)
     std::vector<pravix::EdgeRef> edges;
     edges.reserve(vars.size());
     for (const unsigned var : vars) edges.push_back(var2aig[var]);
-    f = f.existentialQ(edges);
+    h_aig_obj->bddQuantifyInplace(f, edges, true, true, false, -1.0, nullptr);
     done_exist_quant += static_cast<std::uint32_t>(vars.size());
 
     const bool verbose = getOption(CoreOption::VERBOSE);
