@@ -16,6 +16,7 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 CycleRemoverQBFVariableSelection::CycleRemoverQBFVariableSelection(
     const std::vector<bool>& is_deleted, const std::vector<bool>& is_universal, const DependencySets& dependencies,
@@ -28,20 +29,14 @@ bool CycleRemoverQBFVariableSelection::moreVariablesToQuantify()
 {
     computeCyclesOnce();
     if (inner) return inner->moreVariablesToQuantify();
-    while (!variable_list.empty() && is_deleted[variable_list.back()]) variable_list.pop_back();
-    return !variable_list.empty();
+    return dropDeletedFromBack(variable_list, is_deleted);
 }
 
 unsigned CycleRemoverQBFVariableSelection::getNextVariableToQuantify()
 {
     computeCyclesOnce();
     if (inner) return inner->getNextVariableToQuantify();
-    if (!moreVariablesToQuantify()) return 0;
-    const unsigned result = variable_list.back();
-    variable_list.pop_back();
-    CORVEL_ASSERT(!is_deleted[result]);
-    CORVEL_ASSERT(is_universal[result]);
-    return result;
+    return popLiveFromBack(variable_list, is_deleted, is_universal);
 }
 
 void CycleRemoverQBFVariableSelection::setVariableList(const std::vector<unsigned>& list)
@@ -172,7 +167,9 @@ void CycleRemoverQBFVariableSelectionExact::computeEliminationSet(const std::vec
     variable_list.erase(std::unique(variable_list.begin(), variable_list.end()), variable_list.end());
 
     watch.stop();
-    if (verbose)
-        std::cout << "Solving MAXSAT problem took " << std::fixed << std::setprecision(3) << watch.read()
-                  << " seconds." << std::endl;
+    if (verbose) {
+        std::ostringstream took;
+        took << std::fixed << std::setprecision(3) << watch.read();
+        std::cout << "Solving MAXSAT problem took " << took.str() << " seconds." << std::endl;
+    }
 }

@@ -235,6 +235,11 @@ private:
     // from one satisfying assignment (unassigned ones count as true).
     void recordSatisfyingAssignment(const pravix::EdgeRef& f);
     void pushSkolemUnitPure(unsigned var, bool value);
+    // Fixes a pure variable: an existential to the value its occurrences
+    // want (with a Skolem record when asked), a universal to the value that
+    // falsifies them; appends the literal and counts the variable.
+    void fixPureVariable(unsigned var, bool positive, bool universal, bool skolem,
+                         std::vector<pravix::EdgeRef>& literals);
     // The matrix as clauses and one past the highest variable they use.
     std::vector<Clause> clausesForWriting(unsigned& next_free) const;
     void startManager();

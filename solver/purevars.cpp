@@ -75,6 +75,14 @@ std::map<unsigned, unsigned> Henkinsolver::checkUnitVariables(const pravix::Edge
     return result;
 }
 
+void Henkinsolver::fixPureVariable(unsigned var, bool positive, bool universal, bool skolem,
+                                   std::vector<pravix::EdgeRef>& literals)
+{
+    if (skolem && !universal) pushSkolemUnitPure(var, positive);
+    literals.push_back(var2aig[var].notIf(positive == universal));
+    ++(universal ? num_all_pure : num_exist_pure);
+}
+
 bool Henkinsolver::quantifyAllVarPureSyntactic()
 {
     const bool verbose = getOption(CoreOption::VERBOSE);
@@ -98,12 +106,8 @@ bool Henkinsolver::quantifyAllVarPureSyntactic()
         }
         const bool positive = pure.second == PureStatus::POSITIVE;
         if (verbose) std::cout << var << (positive ? "[p+] ... " : "[p-] ... ");
-        if (skolem && !universal) pushSkolemUnitPure(var, positive);
-        // An existential takes the value its occurrences want, a universal
-        // the one that falsifies them.
-        literals.push_back(var2aig[var].notIf(positive == universal));
+        fixPureVariable(var, positive, universal, skolem, literals);
         eraseVar(var);
-        ++(universal ? num_all_pure : num_exist_pure);
         changed = true;
     }
     if (verbose)

@@ -80,14 +80,10 @@ Henkinsolver::SatValue Henkinsolver::solveQBFinternal(const std::vector<unsigned
                     handled.insert(v);
                     break;
                 case PureStatus::POSITIVE:
-                case PureStatus::NEGATIVE: {
-                    const bool positive = pure.second == PureStatus::POSITIVE;
-                    if (!is_universal && skolem) pushSkolemUnitPure(v, positive);
-                    literals.push_back(var2aig[v].notIf(positive == is_universal));
-                    ++(is_universal ? num_all_pure : num_exist_pure);
+                case PureStatus::NEGATIVE:
+                    fixPureVariable(v, pure.second == PureStatus::POSITIVE, is_universal, skolem, literals);
                     handled.insert(v);
                     break;
-                }
                 case PureStatus::BOTH:
                     break;
                 }

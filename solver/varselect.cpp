@@ -20,20 +20,28 @@ NaiveVariableSelection::NaiveVariableSelection(const std::vector<bool>& is_delet
 {
 }
 
-bool NaiveVariableSelection::moreVariablesToQuantify()
+bool dropDeletedFromBack(std::vector<unsigned>& list, const std::vector<bool>& is_deleted)
 {
-    while (!variable_list.empty() && is_deleted[variable_list.back()]) variable_list.pop_back();
-    return !variable_list.empty();
+    while (!list.empty() && is_deleted[list.back()]) list.pop_back();
+    return !list.empty();
 }
 
-unsigned NaiveVariableSelection::getNextVariableToQuantify()
+unsigned popLiveFromBack(std::vector<unsigned>& list, const std::vector<bool>& is_deleted,
+                         const std::vector<bool>& is_universal)
 {
-    if (!moreVariablesToQuantify()) return 0;
-    const unsigned result = variable_list.back();
-    variable_list.pop_back();
+    if (!dropDeletedFromBack(list, is_deleted)) return 0;
+    const unsigned result = list.back();
+    list.pop_back();
     CORVEL_ASSERT(!is_deleted[result]);
     CORVEL_ASSERT(is_universal[result]);
     return result;
+}
+
+bool NaiveVariableSelection::moreVariablesToQuantify() { return dropDeletedFromBack(variable_list, is_deleted); }
+
+unsigned NaiveVariableSelection::getNextVariableToQuantify()
+{
+    return popLiveFromBack(variable_list, is_deleted, is_universal);
 }
 
 RandomVariableSelection::RandomVariableSelection(const std::vector<bool>& is_deleted,
@@ -68,7 +76,7 @@ DependencySizeVariableSelection::DependencySizeVariableSelection(const std::vect
 
 bool DependencySizeVariableSelection::moreVariablesToQuantify()
 {
-    while (!variable_list.empty() && is_deleted[variable_list.back()]) variable_list.pop_back();
+    dropDeletedFromBack(variable_list, is_deleted);
     CORVEL_ASSERT(variable_list.empty() ||
                   (is_universal[variable_list.back()] && !is_deleted[variable_list.back()]));
     return !variable_list.empty();

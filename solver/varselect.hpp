@@ -38,6 +38,13 @@ using DependencySets = std::vector<std::set<unsigned>>;
 // Live universal variables 1..last index, ascending.
 std::vector<unsigned> liveUniversals(const std::vector<bool>& is_deleted, const std::vector<bool>& is_universal);
 
+// The candidate list as a stack: drops deleted entries from the back and
+// answers whether one is left.
+bool dropDeletedFromBack(std::vector<unsigned>& list, const std::vector<bool>& is_deleted);
+// Removes and returns the back entry, 0 when none is left.
+unsigned popLiveFromBack(std::vector<unsigned>& list, const std::vector<bool>& is_deleted,
+                         const std::vector<bool>& is_universal);
+
 // Highest live universal variable first.
 class NaiveVariableSelection : public NextVariableSelection {
 public:

@@ -82,7 +82,9 @@ TEST(Oracle, FormulaWrittenFromTheGraphHasTheVerdictOfTheInput)
         const int actual = shell(tools + "/dqbf-oracle " + output + " > /dev/null");
         ASSERT_TRUE(expected == 10 || expected == 20) << seed;
         EXPECT_EQ(actual, expected) << "seed " << seed << "\n" << readFile(output);
-        if (qbf) EXPECT_EQ(readFile(output).rfind("c Original formula is a QBF\np cnf ", 0), 0u);
+        if (qbf) {
+            EXPECT_EQ(readFile(output).rfind("c Original formula is a QBF\np cnf ", 0), 0u);
+        }
     }
 }
 
