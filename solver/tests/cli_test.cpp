@@ -113,6 +113,20 @@ TEST(Output, VerboseRunShowsPhasesAndStatistics)
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\nTime for solving [0-9]+\\.[0-9]{3} s\n")));
 }
 
+TEST(Output, EliminationReportsTheOrderAndItsSteps)
+{
+    TempDir dir;
+    // e3 = u1 and e4 = u2: a cycle that no unit or pure variable removes.
+    const RunResult run = runCorvel(
+        {dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
+    EXPECT_EQ(run.status, 10);
+    for (const char* line : {"DQBF problem with 2 existential and 2 universal variables, ",
+                             "Heuristic for quantification order: CycleRemoverQBFVariableSelectionExact\n",
+                             "Need to eliminate 1 variables on 1 cycles: ", "Eliminated universal variable ",
+                             "Formula is now a QBF with ", "\n[RESULT] SAT\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+}
+
 TEST(Output, SolveOffLeavesEvenAQBFUnknown)
 {
     TempDir dir;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <csignal>
 #include <sys/stat.h>
@@ -67,6 +68,21 @@ TEST(Skolem, SatisfiableFormulasGetACheckedCertificateCoveringEveryIndex)
         if (c.checkable && !toolsDir().empty()) {
             EXPECT_EQ(certcheck(formula, certificate), 0) << c.formula;
         }
+    }
+}
+
+TEST(Skolem, FactoringReportsEachVariableAlsoWhenQuiet)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n");
+    const std::string certificate = dir.path() + "/s.aig";
+    const RunResult run = runCorvel({"-q", "--skolem-factor", "1", "--skolem", certificate, formula});
+    ASSERT_EQ(run.status, 10) << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("(Factoring successful: |Factoring failed\\.)[0-9]+ nodes instead "
+                                                      "of [0-9]+\n")))
+        << run.out;
+    if (!toolsDir().empty()) {
+        EXPECT_EQ(certcheck(formula, certificate), 0);
     }
 }
 
