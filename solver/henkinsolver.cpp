@@ -1,6 +1,8 @@
 #include "henkinsolver.hpp"
 
 #include "assertion.hpp"
+#include "aux.hpp"
+#include "skolem.hpp"
 
 #include <algorithm>
 
@@ -34,10 +36,33 @@ Henkinsolver::Henkinsolver()
     setOption(CoreOption::VERBOSE, true);
     setOption(CoreOption::SKOLEM_INTERPOLATION, true);
     setOption(CoreOption::APPLY_DEPENDENCY_SCHEME, true);
+    startManager();
+}
+
+Henkinsolver::~Henkinsolver()
+{
+    // The manager insists that no handle on its graph survives it: the
+    // records hold matrices and the tables hold the inputs.
+    var2aig.clear();
+    while (!skolem_data.empty()) skolem_data.pop_back();
+    h_aig.release();
+    h_aig_obj.reset();
+}
+
+void Henkinsolver::startManager()
+{
+    h_aig.release();
+    h_aig_obj.reset();
+    h_aig_obj.reset(new pravix::Manager());
+    // FRAIG reduction runs in explicit passes with their own time limits.
+    h_aig_obj->toggleAutomaticFRAIGing(false);
+    h_aig = h_aig_obj->constantTrue();
 }
 
 void Henkinsolver::clear()
 {
+    var2aig.clear();
+    startManager();
     solution_status = UNKNOWN;
     num_unit = num_all_pure = num_exist_pure = 0;
     done_all_quant = done_exist_quant = num_irrelevant = 0;
@@ -93,9 +118,16 @@ void Henkinsolver::updateDatastructure(unsigned number)
         h_dependencies.resize(1);
         h_dependencies[0].clear();
     }
+    const unsigned old_max = h_universal.size() < 2 ? 0u : maxIndex();
+    if (var2aig.empty()) var2aig.resize(1);
     h_deleted.resize(number + 1, true);
     h_universal.resize(number + 1, false);
     h_dependencies.resize(number + 1);
+    var2aig.resize(number + 1);
+    for (unsigned k = old_max + 1; k <= number; ++k) {
+        var2aig[k] = h_aig_obj->addVariable("i_" + std::to_string(k));
+        aigvar2solvervar[var2aig[k].variableIndex()] = k;
+    }
 
     CORVEL_ASSERT(tablesHaveEqualSize());
 }
@@ -256,4 +288,63 @@ void Henkinsolver::addClause(const Clause& clause)
 {
     CORVEL_ASSERT(!h_aig_valid);
     h_clauses.push_back(clause);
+}
+
+pravix::EdgeRef Henkinsolver::varToEdgeref(unsigned index) const
+{
+    CORVEL_ASSERT(1 <= index && index <= maxIndex());
+    return var2aig[index];
+}
+
+pravix::EdgeRef Henkinsolver::litToEdgeref(unsigned lit) const
+{
+    CORVEL_ASSERT(lit >= 2);
+    const unsigned var = litToVar(lit);
+    CORVEL_ASSERT(1 <= var && var <= maxIndex());
+    return var2aig[var].notIf(isNegated(lit));
+}
+
+unsigned Henkinsolver::edgerefToVar(const pravix::EdgeRef& v) const
+{
+    CORVEL_ASSERT(v.isVariable());
+    const auto found = aigvar2solvervar.find(v.variableIndex());
+    CORVEL_ASSERT(found != aigvar2solvervar.end());
+    return found->second;
+}
+
+unsigned Henkinsolver::edgerefToLit(const pravix::EdgeRef& lit) const
+{
+    CORVEL_ASSERT(lit.isVariable());
+    const unsigned var = edgerefToVar(lit);
+    CORVEL_ASSERT(var >= 1);
+    return varToLit(var, lit.isInverted());
+}
+
+pravix::EdgeRef Henkinsolver::clauseToEdgeref(const Clause& clause) const
+{
+    if (clause.empty()) return h_aig_obj->constantFalse();
+    std::vector<pravix::EdgeRef> literals;
+    literals.reserve(clause.size());
+    for (const unsigned lit : clause) literals.push_back(litToEdgeref(lit));
+    return h_aig_obj->Or(literals);
+}
+
+pravix::EdgeRef Henkinsolver::buildAIGFromClauses()
+{
+    h_aig_valid = true;
+    if (h_clauses.empty()) {
+        solution_status = SAT;
+        return h_aig_obj->constantTrue();
+    }
+    std::vector<pravix::EdgeRef> clauses;
+    clauses.reserve(h_clauses.size());
+    for (const Clause& clause : h_clauses) clauses.push_back(clauseToEdgeref(clause));
+    h_aig = h_aig_obj->And(clauses);
+    return h_aig;
+}
+
+unsigned Henkinsolver::getNumAIGNodes() const
+{
+    CORVEL_ASSERT(h_aig_valid);
+    return static_cast<unsigned>(h_aig.nodeCount());
 }

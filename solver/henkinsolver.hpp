@@ -12,11 +12,19 @@
 
 #include "stopwatch.hpp"
 
+#include <EdgeRef.hpp>
+#include <Manager.hpp>
+
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+class SkolemEntry;
 
 class Henkinsolver {
 public:
@@ -79,10 +87,12 @@ public:
     Henkinsolver();
     Henkinsolver(const Henkinsolver&) = delete;
     Henkinsolver& operator=(const Henkinsolver&) = delete;
-    ~Henkinsolver() = default;
+    ~Henkinsolver();
 
-    // Forgets the formula (tables, clauses, status, counters). Keeps
-    // skolem_max_index, the don't-care sets, every setting and the stopwatches.
+    // Forgets the formula (tables, clauses, status, counters) and starts a new
+    // graph manager. Keeps the Skolem trail, skolem_max_index, the don't-care
+    // sets, every setting and the stopwatches. No handle on the old graph may
+    // be held anywhere at that point.
     void clear();
 
     // --- settings ---
@@ -128,8 +138,20 @@ public:
     // then an UNKNOWN status becomes QBF.
     bool isQBF();
 
+    // --- literals and graph functions ---
+    pravix::EdgeRef varToEdgeref(unsigned var) const;
+    pravix::EdgeRef litToEdgeref(unsigned lit) const;
+    unsigned edgerefToVar(const pravix::EdgeRef& v) const;
+    unsigned edgerefToLit(const pravix::EdgeRef& lit) const;
+    pravix::Manager& aigManager() { return *h_aig_obj; }
+    const pravix::EdgeRef& getAIG() const { return h_aig; }
+
     // --- matrix ---
     void addClause(const Clause& clause);
+    pravix::EdgeRef clauseToEdgeref(const Clause& clause) const;
+    // Makes the clause list the matrix graph h_aig (an empty list is SAT).
+    pravix::EdgeRef buildAIGFromClauses();
+    unsigned getNumAIGNodes() const;
     unsigned getNumClauses() const { return static_cast<unsigned>(h_clauses.size()); }
     const std::vector<Clause>& getClauses() const { return h_clauses; }
     bool isAIGValid() const { return h_aig_valid; }
@@ -141,17 +163,45 @@ public:
     // Replaces the formula by the one read; throws UserError on malformed input.
     // Variable numbers above max_variable are refused.
     void readDQBF(std::istream& in, unsigned max_variable = MAX_VARIABLE);
-    // Throws UserError when the stream fails.
+    // Throws UserError when the stream fails. A matrix held as a graph is
+    // written through its Tseitin encoding; the gate variables depend on all
+    // universals.
     void writeDQBF(std::ostream& out, bool annotate) const;
+    // QDIMACS with the prefix of createQBFPrefix(); needs the status QBF.
+    void writeQBF(std::ostream& out) const;
 
     // Largest variable number accepted in an input file. Every index up to the
     // largest one used costs table entries (and later a graph input), so a
     // stray huge number must not make the program try to allocate gigabytes.
     static constexpr unsigned MAX_VARIABLE = (1u << 26) - 1;
 
-    // --- solving (solve.cpp) ---
+    // --- elimination loop (solve.cpp) ---
     SatValue solve();
+    SatValue solveVarElim();
+    SatValue quantifyExist(pravix::EdgeRef& f);
+    SatValue quantifyHenkin(pravix::EdgeRef& f, unsigned varToQuant);
+
+    // --- unit and pure variables (purevars.cpp) ---
+    enum class PureStatus : unsigned { POSITIVE = 0, NEGATIVE = 1, BOTH = 2, IRRELEVANT = 3 };
+    std::map<unsigned, PureStatus> checkPureVariables(const pravix::EdgeRef& f) const;
+    // Value 0: the matrix implies the variable, 1: its negation.
+    std::map<unsigned, unsigned> checkUnitVariables(const pravix::EdgeRef& f) const;
+    bool quantifyAllVarPureSyntactic();
+    bool quantifyAllVarPureSemantic();
+    bool checkVarPureSemantic(unsigned var);
+    bool eliminateVarPureSemantic(pravix::EdgeRef f1, pravix::EdgeRef f0, unsigned var);
+
+    // --- QBF stage (solve_qbf.cpp) ---
+    std::vector<unsigned> createQBFPrefix() const;
+    SatValue solveQBFinternal(const std::vector<unsigned>& prefix, const std::vector<bool>& universal,
+                              pravix::EdgeRef formula, bool skolem, bool eraseVars);
+    SatValue solveQBFexternal();
     SatValue solveQBF();
+
+    // --- Skolem functions (skolem.cpp) ---
+    // One function per index 0..skolem_max_index; consumes the Skolem trail.
+    std::vector<pravix::EdgeRef> computeSkolemFunctions();
+    std::size_t getNumSkolemRecords() const { return skolem_data.size(); }
 
     // --- statistics ---
     unsigned getNumDoneAllQuant() const { return done_all_quant; }
@@ -181,12 +231,30 @@ private:
     template <class Iterator>
     void declareExistential(unsigned existential_variable, Iterator first, Iterator last);
 
+    // Skolem values of the variables in the support of a satisfiable f, taken
+    // from one satisfying assignment (unassigned ones count as true).
+    void recordSatisfyingAssignment(const pravix::EdgeRef& f);
+    void pushSkolemUnitPure(unsigned var, bool value);
+    // Fixes a pure variable: an existential to the value its occurrences
+    // want (with a Skolem record when asked), a universal to the value that
+    // falsifies them; appends the literal and counts the variable.
+    void fixPureVariable(unsigned var, bool positive, bool universal, bool skolem,
+                         std::vector<pravix::EdgeRef>& literals);
+    // The matrix as clauses and one past the highest variable they use.
+    std::vector<Clause> clausesForWriting(unsigned& next_free) const;
+    void startManager();
+
+    std::unique_ptr<pravix::Manager> h_aig_obj;
     SatValue solution_status;
+    std::vector<pravix::EdgeRef> var2aig;
+    pravix::EdgeRef h_aig;
     bool h_aig_valid;
     std::vector<std::set<unsigned>> h_dependencies;
     std::vector<Clause> h_clauses;
     std::vector<bool> h_universal;
     std::vector<bool> h_deleted;
+    std::map<unsigned, unsigned> aigvar2solvervar;
+    std::deque<std::unique_ptr<SkolemEntry>> skolem_data;
     std::uint32_t skolem_max_index;
     std::uint32_t num_unit;
     std::uint32_t num_all_pure;

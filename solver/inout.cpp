@@ -242,6 +242,20 @@ void Henkinsolver::readDQBF(std::istream& in, unsigned max_variable)
     CORVEL_ASSERT(consistency_of_prefix_lists());
 }
 
+std::vector<Henkinsolver::Clause> Henkinsolver::clausesForWriting(unsigned& next_free) const
+{
+    next_free = maxIndex() + 1;
+    if (!h_aig_valid) return h_clauses;
+    std::map<unsigned, pravix::EdgeRef> inputs;
+    for (unsigned var = 1; var <= maxIndex(); ++var) inputs.emplace(var, var2aig[var]);
+    unsigned root = 0;
+    std::vector<Clause> clauses = h_aig_obj->createCNF<unsigned>(h_aig, inputs, root, next_free, false);
+    // A constant matrix has no root literal: false already is the empty
+    // clause, and true needs no clause at all.
+    if (!h_aig.isConstant()) clauses.push_back({root});
+    return clauses;
+}
+
 void Henkinsolver::writeDQBF(std::ostream& out, bool annotate) const
 {
     CORVEL_ASSERT(consistency_of_prefix_lists());
@@ -251,9 +265,14 @@ void Henkinsolver::writeDQBF(std::ostream& out, bool annotate) const
         out << "c Original formula is SAT\np cnf 1 1\ne 1 0\n1 -1 0\n";
     } else if (annotate && solution_status == UNSAT) {
         out << "c Original formula is UNSAT\np cnf 1 2\ne 1 0\n1 0\n-1 0\n";
+    } else if (annotate && solution_status == QBF) {
+        out << "c Original formula is a QBF\n";
+        writeQBF(out);
     } else {
+        unsigned next_free = 0;
+        const std::vector<Clause> clauses = clausesForWriting(next_free);
         const unsigned max_index = maxIndex();
-        out << "p cnf " << max_index << ' ' << h_clauses.size() << '\n';
+        out << "p cnf " << next_free - 1 << ' ' << clauses.size() << '\n';
         out << "a ";
         for (unsigned var = 1; var <= max_index; ++var)
             if (isUniversal(var)) out << var << ' ';
@@ -267,8 +286,44 @@ void Henkinsolver::writeDQBF(std::ostream& out, bool annotate) const
                 for (const unsigned dependency : h_dependencies[var]) out << dependency << ' ';
             out << "0\n";
         }
-        printClauses(out, h_clauses);
+        // The encoding's gate variables are functions of everything.
+        for (unsigned aux = max_index + 1; aux < next_free; ++aux) {
+            out << "d " << aux << ' ';
+            for (unsigned var = 1; var <= max_index; ++var)
+                if (isUniversal(var)) out << var << ' ';
+            out << "0\n";
+        }
+        printClauses(out, clauses);
     }
+    out.flush();
+    if (!out) throw UserError("Could not write to output stream!");
+}
+
+void Henkinsolver::writeQBF(std::ostream& out) const
+{
+    CORVEL_ASSERT(consistency_of_prefix_lists());
+    CORVEL_ASSERT(solution_status == QBF);
+    if (!out) throw UserError("Could not write to output stream!");
+
+    const std::vector<unsigned> prefix = createQBFPrefix();
+    unsigned next_free = 0;
+    const std::vector<Clause> clauses = clausesForWriting(next_free);
+    out << "p cnf " << next_free - 1 << ' ' << clauses.size() << '\n';
+    std::vector<bool> in_prefix(next_free, false);
+    for (std::size_t i = 0; i < prefix.size();) {
+        const bool universal = isUniversal(prefix[i]);
+        out << (universal ? "a" : "e") << ' ';
+        for (; i < prefix.size() && isUniversal(prefix[i]) == universal; ++i) {
+            out << prefix[i] << ' ';
+            in_prefix[prefix[i]] = true;
+        }
+        out << " 0\n";
+    }
+    out << "e ";
+    for (unsigned var = 1; var < next_free; ++var)
+        if (!in_prefix[var]) out << var << ' ';
+    out << "0\n";
+    printClauses(out, clauses);
     out.flush();
     if (!out) throw UserError("Could not write to output stream!");
 }

@@ -1,9 +1,9 @@
 // Entry point of corvel: one solve from the command line to the exit status.
 //
-// Steps that need the graph library (preprocessing, the filters, the
-// elimination loop and QBF stage on the graph, Skolem functions and ABC) are
-// not part of this build; the driver skips them, and a formula it cannot
-// decide without them is reported as UNKNOWN.
+// The clause-level preprocessor and the two filters (fast refutation and fast
+// verification) are not part of this build; the driver skips them, as if
+// "preprocess" and "filter" were off.
+#include "abc.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
 #include "inputfile.hpp"
@@ -46,6 +46,40 @@ void writePreprocessedFormula(const Henkinsolver& solver, const RunOptions& opti
     if (!out) throw UserError("Could not write to output stream!");
 }
 
+void writeSkolemFunctions(Henkinsolver& solver, const RunOptions& options, bool verbose)
+{
+    Stopwatch watch;
+    watch.start();
+    if (verbose) std::cout << "Computing Skolem functions ... " << std::flush;
+    const std::vector<pravix::EdgeRef> functions = solver.computeSkolemFunctions();
+    if (verbose)
+        std::cout << "finished." << std::endl
+                  << "Writing Skolem functions to file " << options.skolem_file << " ... " << std::flush;
+
+    std::ofstream out(options.skolem_file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        // The line break ends the unfinished status line.
+        std::cout.flush();
+        std::cerr << '\n';
+        fatalError("Could not open file " + options.skolem_file + " for writing!");
+    }
+    std::vector<std::string> names;
+    names.reserve(functions.size());
+    for (std::size_t i = 0; i < functions.size(); ++i) names.push_back("o_" + std::to_string(i));
+    bool written = solver.aigManager().exportAIGER(out, functions, names, false);
+    out << "c\nSkolem functions for " << options.input_file << '\n';
+    out.close();
+    // A full disk shows only when the buffer is written out.
+    written = written && out;
+    if (!written) throw UserError("Could not write the Skolem functions to " + options.skolem_file);
+
+    if (!options.abc.empty()) runAbc(options.abc, options.skolem_file, options.timeout);
+    watch.stop();
+    if (verbose)
+        std::cout << "finished." << std::endl
+                  << "Time for computing Skolem functions: " << seconds(watch.read()) << std::endl;
+}
+
 void printStatistics(const Henkinsolver& solver, const Stopwatch& total)
 {
     std::cout << "[CORE] Number of done_all_quant " << solver.getNumDoneAllQuant() << '\n'
@@ -79,6 +113,10 @@ int run(int argc, char** argv)
         const RunOptions options = handleOptions(argc, argv, solver);
         if (options.usage_shown) return 0;
         const bool verbose = solver.getOption(CO::VERBOSE);
+        // Refused before any work: ABC's script would split such a name.
+        if (options.skolem_given && !options.abc.empty() && abcSplitsFileName(options.skolem_file))
+            throw UserError("The Skolem file name '" + options.skolem_file +
+                            "' cannot be passed to ABC (blanks, ';' or quotes)");
 
         readDQBFFile(solver, options.input_file);
         if (verbose) {
@@ -122,8 +160,7 @@ int run(int argc, char** argv)
         if (verdict == nullptr) fatalError("Unexpected result value.");
         std::cout << (verbose ? "[RESULT] " : "") << verdict << '\n';
 
-        if (result == Henkinsolver::SAT && options.skolem_given)
-            fatalError("Computing Skolem functions is not available in this build.");
+        if (result == Henkinsolver::SAT && options.skolem_given) writeSkolemFunctions(solver, options, verbose);
 
         std::cout << "Total time " << seconds(total.read()) << '\n'
                   << "Total memory consumption " << peakMemory() << '\n'

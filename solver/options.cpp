@@ -240,6 +240,7 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
     solver.setOption(CO::SKOLEM_FACTORING, values.flag("skolem-factor", false));
 
     const unsigned timeout = values.number("timeout", 0);
+    run.timeout = timeout;
     if (timeout != 0 && !setCpuTimeout(timeoutHandler, static_cast<double>(timeout))) {
         std::cout << "[WARNING] Establishing a timeout was not possible!" << std::endl;
     }

@@ -19,6 +19,7 @@ struct RunOptions {
     bool skolem_given = false;
     std::string skolem_file;
     std::string abc;
+    unsigned timeout = 0;  // seconds of CPU time, 0 for none
     bool external_qbf_given = false;
     std::string external_qbf;
 };

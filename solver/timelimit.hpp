@@ -11,3 +11,7 @@ bool setCpuTimeout(SignalHandler handler, double seconds);
 // Prints "TIMEOUT! Aborting the solution process." on standard output and
 // ends the process with exit status 99.
 void timeoutHandler(int signal);
+
+// While a child process group runs, the time-out handler kills it before it
+// ends the process, so that no child outlives the time limit. 0 forgets it.
+void killProcessGroupOnTimeout(int process_group);

@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::string kDqbf = "p cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n";  // not a QBF
-const std::string kQbf = "p cnf 3 2\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n-2 -3 0\n";
+const std::string kDqbf = "p cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n";  // not a QBF; SAT
+const std::string kQbf = "p cnf 3 2\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n-2 -3 0\n";  // UNSAT
 const std::string kNoClauses = "p cnf 2 0\na 1 0\ne 2 0\n";
 const std::string kEmptyClause = "a 1 0\ne 2 0\n1 2 0\n0\n";
 
@@ -82,8 +82,8 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
     } cases[] = {
         {kNoClauses, 10, "SAT"},
         {kEmptyClause, 20, "UNSAT"},
-        {kDqbf, 0, "UNKNOWN"},
-        {kQbf, 0, "UNKNOWN"},
+        {kDqbf, 10, "SAT"},
+        {kQbf, 20, "UNSAT"},
         {"c only a comment\n", 10, "SAT"},
         {"1 -2 0\n0\n", 20, "UNSAT"},  // no header, no prefix
     };
@@ -98,7 +98,7 @@ TEST(Output, VerboseRunShowsPhasesAndStatistics)
 {
     TempDir dir;
     const RunResult run = runCorvel({dir.write("f.dqdimacs", kQbf)});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 20);
     EXPECT_EQ(run.err, "");
     for (const char* line : {"[PARSER] Number of universal variables: 2\n",
                              "[PARSER] Number of existential variables: 1\n",
@@ -106,11 +106,25 @@ TEST(Output, VerboseRunShowsPhasesAndStatistics)
                              "Formula is a QBF. Using a QBF solver to solve it.\n",
                              "Formula is now a QBF with 1 existential and 2 universal variables. "
                              "Calling a QBF solver to solve it.\n",
-                             "[CORE] Number of done_all_quant 0\n", "[CORE] Number of irrelevant 0\n",
-                             "\n[RESULT] UNKNOWN\nTotal time "})
+                             "[CORE] Number of done_all_quant 0\n", "[CORE] Number of irrelevant ",
+                             "\n[RESULT] UNSAT\nTotal time "})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\\[CORE\\] Memory consumption [0-9]+\\.[0-9]{2} MB\n\n")));
     EXPECT_TRUE(std::regex_search(run.out, std::regex("\nTime for solving [0-9]+\\.[0-9]{3} s\n")));
+}
+
+TEST(Output, EliminationReportsTheOrderAndItsSteps)
+{
+    TempDir dir;
+    // e3 = u1 and e4 = u2: a cycle that no unit or pure variable removes.
+    const RunResult run = runCorvel(
+        {dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
+    EXPECT_EQ(run.status, 10);
+    for (const char* line : {"DQBF problem with 2 existential and 2 universal variables, ",
+                             "Heuristic for quantification order: CycleRemoverQBFVariableSelectionExact\n",
+                             "Need to eliminate 1 variables on 1 cycles: ", "Eliminated universal variable ",
+                             "Formula is now a QBF with ", "\n[RESULT] SAT\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
 }
 
 TEST(Output, SolveOffLeavesEvenAQBFUnknown)
@@ -181,7 +195,7 @@ TEST(Options, SkolemWithRemovingSchemeOptionIsAccepted)
     TempDir dir;
     const RunResult run =
         runCorvel({"-q", "--dependency-scheme-option", "1", "--skolem", dir.path() + "/s.aig", dir.write("f", kDqbf)});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.status, 10) << run.out << run.err;
 }
 
 const std::vector<std::string> kDefaultConfig = {
@@ -234,7 +248,7 @@ TEST(Config, DefaultBlockFollowsTheBannerAndPrecedesTheParser)
     TempDir dir;
     const std::string formula = dir.write("f.dqdimacs", kDqbf);
     const RunResult run = runCorvel({formula});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 10);
     EXPECT_EQ(configLines(run.out), configWith(formula, {}));
     const auto lines = splitLines(run.out);
     ASSERT_GT(lines.size(), 29u);
@@ -282,8 +296,10 @@ TEST(Config, OptionValuesShowInTheBlock)
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
         args.push_back(formula);
-        const RunResult run = runCorvel(args);
-        EXPECT_EQ(run.status, 0) << run.err;
+        // In the temporary directory: the Skolem case writes out.aig.
+        const RunResult run = runCorvel(args, dir.path());
+        // The external QBF back ends are not part of this build.
+        EXPECT_EQ(run.status, c.args[0] == "--force-external-qbf" ? 255 : 10) << run.err;
         EXPECT_EQ(configLines(run.out), configWith(formula, c.changes)) << c.args[0];
     }
 }
@@ -301,7 +317,7 @@ TEST(Config, FileValuesYieldToTheCommandLineAndReplaceDefaults)
                                          "not-an-option=17\n"
                                          "file=" + formula + "\n");
     const RunResult run = runCorvel({"--quantorder", "3", "-c", config});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 10) << run.err;
     EXPECT_EQ(configLines(run.out),
               configWith(formula, {"[CONFIG] Quantification order: NAIVE", "[CONFIG] Preprocessing: no",
                                    "[CONFIG] Elimination method: DEP_LP", "[CONFIG] Gate detection: no"}));
@@ -313,7 +329,7 @@ TEST(Config, FileValuesYieldToTheCommandLineAndReplaceDefaults)
 
     // A configuration file that cannot be opened is skipped silently.
     const RunResult missing = runCorvel({"-c", dir.path() + "/missing.cfg", formula});
-    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.status, 10);
     EXPECT_EQ(configLines(missing.out), configWith(formula, {}));
 
     // A bad value in the file is an error like one on the command line.
@@ -402,7 +418,7 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     const std::string input = dir.write("in.dqdimacs", kDqbf);
     const std::string out = dir.path() + "/out.dqdimacs";
     const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", out, input});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 10) << run.err;
     EXPECT_EQ(readFile(out), "c Created from '" + input +
                                  "' by preprocessing\np cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n");
 
@@ -440,26 +456,6 @@ TEST(Outfile, WriteErrorsAreErrors)
         EXPECT_EQ(run.err, "[ERROR] Could not write to output stream!\n") << target;
         EXPECT_EQ(run.out, "") << target;
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(Skolem, NoCertificateIsClaimedWhileSkolemFunctionsCannotBeBuilt)
-{
-    TempDir dir;
-    const std::string certificate = dir.path() + "/s.aig";
-    // UNSAT: no file and no error.
-    const RunResult unsat = runCorvel({"-q", "--skolem", certificate, dir.write("u", kEmptyClause)});
-    EXPECT_EQ(unsat.status, 20);
-    expectQuietOutput(unsat, "UNSAT");
-    // SAT: the verdict is printed, but a missing certificate is an error.
-    const RunResult sat = runCorvel({"-q", "--skolem", certificate, dir.write("s", kNoClauses)});
-    EXPECT_EQ(sat.status, 255);
-    EXPECT_EQ(sat.out, "SAT\n");
-    EXPECT_EQ(sat.err, "[ERROR] Computing Skolem functions is not available in this build.\n");
-    EXPECT_EQ(readFile(certificate), "");
 }
 
 }  // namespace

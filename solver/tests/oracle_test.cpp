@@ -2,29 +2,17 @@
 // DQBF decision procedure (the shared dqbf-oracle tool) gives both the same
 // verdict. This checks the reader and the writer together against a reader
 // that is not ours, including 'e' lines, 'd' lines and free variables.
+#include "henkinsolver.hpp"
 #include "run_corvel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <sys/wait.h>
 
 namespace {
-
-std::string toolsDir()
-{
-    // The shared tools lie beside the checkout.
-    for (const std::string& dir : {std::string(CORVEL_SOURCE) + "/../shared/tools", std::string("/work/shared/tools")})
-        if (std::filesystem::exists(dir + "/dqbf-oracle")) return dir;
-    return "";
-}
-
-int shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(Oracle, WrittenFormulaHasTheVerdictOfTheInput)
 {
@@ -55,6 +43,49 @@ TEST(Oracle, WrittenFormulaHasTheVerdictOfTheInput)
     // could not pass by luck.
     EXPECT_GT(verdicts[0], 0);
     EXPECT_GT(verdicts[1], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The graph form of the writers (the Tseitin encoding with its gate
+// variables, and the QDIMACS form of a QBF) keeps the verdict too.
+TEST(Oracle, FormulaWrittenFromTheGraphHasTheVerdictOfTheInput)
+{
+    const std::string tools = toolsDir();
+    if (tools.empty()) GTEST_SKIP() << "dqbf-oracle not found";
+    TempDir dir;
+    for (int seed = 1; seed <= 10; ++seed) {
+        const bool qbf = seed % 2 == 0;
+        const std::string input = dir.path() + "/in.dqdimacs";
+        const std::string output = dir.path() + "/out.dqdimacs";
+        ASSERT_EQ(shell(tools + "/dqbf-gen " + (qbf ? "--mode qbf " : "") + "-u 3 -e 4 -c 12 --seed " +
+                        std::to_string(seed) + " > " + input),
+                  0);
+        Henkinsolver solver;
+        {
+            std::ifstream in(input);
+            solver.readDQBF(in);
+        }
+        solver.buildAIGFromClauses();
+        {
+            std::ofstream out(output);
+            if (qbf) {
+                ASSERT_TRUE(solver.isQBF());
+                solver.writeDQBF(out, true);  // annotated: the QDIMACS form
+            } else {
+                solver.writeDQBF(out, false);
+            }
+        }
+        const int expected = shell(tools + "/dqbf-oracle " + input + " > /dev/null");
+        const int actual = shell(tools + "/dqbf-oracle " + output + " > /dev/null");
+        ASSERT_TRUE(expected == 10 || expected == 20) << seed;
+        EXPECT_EQ(actual, expected) << "seed " << seed << "\n" << readFile(output);
+        if (qbf) {
+            EXPECT_EQ(readFile(output).rfind("c Original formula is a QBF\np cnf ", 0), 0u);
+        }
+    }
 }
 
 }  // namespace

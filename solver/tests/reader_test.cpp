@@ -143,15 +143,14 @@ TEST(Writer, AnnotatedVerdicts)
 
     Henkinsolver unsat;
     read(unsat, "a 1 0\nd 2 1 0\n0\n1 2 0\n");
+    // Without annotation, or while undecided, the formula itself is written.
+    out.str("");
+    unsat.writeDQBF(out, true);
+    EXPECT_EQ(out.str(), "p cnf 2 2\na 1 0\nd 2 1 0\n0\n1 2 0\n");
     unsat.solve();  // an empty clause: UNSAT
     out.str("");
     unsat.writeDQBF(out, true);
     EXPECT_EQ(out.str(), "c Original formula is UNSAT\np cnf 1 2\ne 1 0\n1 0\n-1 0\n");
-
-    // Without annotation the formula itself is written.
-    out.str("");
-    unsat.writeDQBF(out, false);
-    EXPECT_EQ(out.str(), "p cnf 2 2\na 1 0\nd 2 1 0\n0\n1 2 0\n");
 }
 
 TEST(Writer, GeneralFormWritesDeletedIndicesAsEmptyDLines)

@@ -93,3 +93,17 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     out << content;
     return path;
 }
+
+std::string toolsDir()
+{
+    // The shared tools lie beside the checkout.
+    for (const std::string& dir : {std::string(CORVEL_SOURCE) + "/../shared/tools", std::string("/work/shared/tools")})
+        if (std::filesystem::exists(dir + "/dqbf-oracle")) return dir;
+    return "";
+}
+
+int shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -40,3 +40,10 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// Directory of the shared DQBF test tools (dqbf-gen, dqbf-oracle,
+// dqbf-certcheck), or empty when they are not installed.
+std::string toolsDir();
+
+// Runs a command through the shell; its exit status, or -1 when it did not exit.
+int shell(const std::string& command);

@@ -1,0 +1,148 @@
+#include "skolem.hpp"
+
+#include "assertion.hpp"
+#include "aux.hpp"
+#include "henkinsolver.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+SkolemUnitPure::SkolemUnitPure(unsigned var, bool negated) : lit(varToLit(var, negated))
+{
+    CORVEL_ASSERT(var >= 1);
+}
+
+void SkolemUnitPure::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>&,
+                                   SkolemTable& result)
+{
+    CORVEL_ASSERT(lit >= 2);
+    result[litToVar(lit)] = isNegated(lit) ? manager->constantFalse() : manager->constantTrue();
+}
+
+void SkolemQExist::checkNotEmpty() const { CORVEL_ASSERT(exVars.size() > 0); }
+
+void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+                                 SkolemTable& result)
+{
+    // c[k] has exVars[0..k-1] quantified. The function of exVars[k] is a
+    // cofactor of c[k], in which the later variables are still free; their
+    // functions are built first and substituted.
+    const std::size_t n = exVars.size();
+    std::vector<pravix::EdgeRef> partial;
+    partial.reserve(n);
+    partial.push_back(matrix);
+    matrix.release();
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        CORVEL_ASSERT(exVars[k] < var2aig.size());
+        partial.push_back(partial[k].existentialQ(var2aig[exVars[k]]));
+    }
+
+    std::vector<pravix::EdgeRef> replacements;
+    for (std::size_t pos = n; pos-- > 0;) {
+        CORVEL_ASSERT(exVars[pos] < var2aig.size());
+        const pravix::EdgeRef& x = var2aig[exVars[pos]];
+        pravix::EdgeRef g = partial[pos];
+        if (factoring) {
+            // The function only matters where the later variables can still
+            // be chosen: c[pos + 1] is a care set for c[pos].
+            const std::size_t old_count = g.nodeCount();
+            bool failed = false;
+            const pravix::EdgeRef care = pos + 1 < n ? partial[pos + 1] : g.existentialQ(x);
+            const pravix::EdgeRef small(manager->extRefTable(),
+                                        manager->dcmin(g.getInternal(), care.getInternal(), old_count, 120.0, &failed));
+            if (!failed && small.nodeCount() < old_count) {
+                std::cout << "Factoring successful: " << small.nodeCount() << " nodes instead of " << old_count
+                          << std::endl;
+                g = small;
+            } else {
+                std::cout << "Factoring failed." << small.nodeCount() << " nodes instead of "
+                          << old_count << std::endl;
+            }
+        }
+        // Both candidates satisfy g wherever some value of x does:
+        // x := g(x=1) picks 1 exactly where 1 works, x := !g(x=0) picks 0
+        // exactly where 0 works. The smaller graph is kept.
+        const pravix::EdgeRef p = g.cofactor(x);
+        const pravix::EdgeRef q = !g.cofactor(!x);
+        g = p.nodeCount() < q.nodeCount() ? p : q;
+        if (interpolation) {
+            // A Craig interpolant between the two cofactors is another valid
+            // choice, often much smaller.
+            manager->rewrite();
+            const std::size_t limit = std::min(p.nodeCount(), q.nodeCount());
+            bool failed = false;
+            const auto substitute = manager->quantifierEliminationBySubstitution(
+                partial[pos].getInternal(), x.getInternal(), limit, 120.0, &failed);
+            const pravix::EdgeRef h(manager->extRefTable(), substitute.second);
+            if (!failed && h.nodeCount() < limit) g = h;
+            manager->rewrite();
+        }
+
+        const std::vector<pravix::EdgeRef> support = g.supportVariables();
+        replacements.clear();
+        for (const pravix::EdgeRef& var_aig : support) {
+            CORVEL_ASSERT(var_aig.isVariable());
+            const auto var_corvel = aigvar2solvervar.find(var_aig.variableIndex());
+            CORVEL_ASSERT(var_corvel != aigvar2solvervar.end());
+            const auto found = result.find(var_corvel->second);
+            if (found == result.end()) {
+                std::cerr << "Variable not found in Table: " << var_corvel->second << std::endl;
+                CORVEL_ASSERT(found != result.end());
+            }
+            replacements.push_back(found->second);
+        }
+        result[exVars[pos]] = g.compose(support, replacements);
+        // c[pos + 1] was the care set of this step; c[pos] is the next one's.
+        if (pos + 1 < n) partial[pos + 1].release();
+    }
+}
+
+void SkolemQHenkin::computeSkolem(pravix::Manager*, const std::vector<pravix::EdgeRef>& var2aig,
+                                  SkolemTable& result)
+{
+    CORVEL_ASSERT(uVar < var2aig.size());
+    const pravix::EdgeRef& c = var2aig[uVar];
+    for (std::size_t i = 0; i < vars.size(); ++i) {
+        CORVEL_ASSERT(vars0[i] != vars1[i]);
+        const auto sk_0 = result.find(vars0[i]);
+        const auto sk_1 = result.find(vars1[i]);
+        CORVEL_ASSERT(sk_0 != result.end());
+        CORVEL_ASSERT(sk_1 != result.end());
+        result[vars[i]] = c.ite(sk_1->second, sk_0->second);
+        if (vars0[i] != vars[i]) result.erase(vars0[i]);
+        if (vars1[i] != vars[i]) result.erase(vars1[i]);
+    }
+}
+
+void Henkinsolver::pushSkolemUnitPure(unsigned var, bool value)
+{
+    skolem_data.push_back(std::make_unique<SkolemUnitPure>(var, !value));
+}
+
+std::vector<pravix::EdgeRef> Henkinsolver::computeSkolemFunctions()
+{
+    CORVEL_ASSERT(solution_status == SAT);
+    SkolemTable table;
+    for (unsigned var = 1; var <= maxIndex(); ++var)
+        table[var] = h_universal[var] ? var2aig[var] : h_aig_obj->constantTrue();
+
+    while (!skolem_data.empty()) {
+        skolem_data.back()->computeSkolem(h_aig_obj.get(), var2aig, table);
+        skolem_data.pop_back();
+    }
+
+    // Indices without an entry are numbers the formula never uses (the header
+    // may announce more variables than occur) or copies made by expansion,
+    // whose entries the replay has merged into their originals. Neither is a
+    // variable of the input formula, so any function is a valid certificate
+    // for it; constant true keeps the output well-formed.
+    std::vector<pravix::EdgeRef> result;
+    result.reserve(skolem_max_index + 1);
+    result.push_back(h_aig_obj->constantTrue());
+    for (unsigned var = 1; var <= skolem_max_index; ++var) {
+        CORVEL_ASSERT(result.size() == var);
+        const auto found = table.find(var);
+        result.push_back(found != table.end() ? found->second : h_aig_obj->constantTrue());
+    }
+    return result;
+}

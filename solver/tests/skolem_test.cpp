@@ -1,0 +1,196 @@
+// Skolem-function certificates (--skolem) and the ABC pass (--abc) as users
+// see them: files written or not, their layout, every error, and certificates
+// that an independent checker accepts.
+#include "run_corvel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kSat = "p cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n";
+const std::string kUnsat = "p cnf 3 2\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n-2 -3 0\n";
+
+// The checker's verdict on a certificate: 0 valid, 1 invalid, 2/3 trouble.
+int certcheck(const std::string& formula, const std::string& certificate)
+{
+    return shell(toolsDir() + "/dqbf-certcheck " + formula + " " + certificate + " > /dev/null 2>&1");
+}
+
+// Header line "aig M I L O A" of a binary AIGER file: the output count.
+unsigned aigerOutputs(const std::string& content)
+{
+    std::istringstream in(content);
+    std::string word;
+    unsigned m = 0, i = 0, l = 0, o = 0;
+    in >> word >> m >> i >> l >> o;
+    EXPECT_EQ(word, "aig");
+    return o;
+}
+
+TEST(Skolem, SatisfiableFormulasGetACheckedCertificateCoveringEveryIndex)
+{
+    TempDir dir;
+    const struct {
+        std::string formula;
+        unsigned outputs;  // o_0 .. o_V
+        bool checkable;    // the checker insists on a header covering every variable
+    } cases[] = {
+        {kSat, 5, true},
+        // The header announces more variables than occur: outputs up to V.
+        {"p cnf 7 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n", 8, true},
+        // ... or fewer: outputs up to the largest variable used.
+        {"p cnf 2 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n", 5, false},
+        // No header, a free variable, no clause at all.
+        {"a 1 0\ne 2 0\n-1 2 3 0\n1 -2 0\n", 4, false},
+        {"p cnf 2 0\na 1 0\ne 2 0\n", 3, true},
+        // A QBF finished by the QBF stage.
+        {"p cnf 4 3\ne 1 0\na 2 0\ne 3 4 0\n1 2 3 0\n-2 -3 0\n-1 4 0\n", 5, true},
+    };
+    for (const auto& c : cases) {
+        const std::string formula = dir.write("f.dqdimacs", c.formula);
+        const std::string certificate = dir.path() + "/s.aig";
+        ::unlink(certificate.c_str());
+        const RunResult run = runCorvel({"-q", "--skolem", certificate, formula});
+        ASSERT_EQ(run.status, 10) << c.formula << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string content = readFile(certificate);
+        EXPECT_EQ(aigerOutputs(content), c.outputs) << c.formula;
+        EXPECT_NE(content.find(" o_" + std::to_string(c.outputs - 1) + "\n"), std::string::npos);
+        EXPECT_NE(content.find("c\nSkolem functions for " + formula + "\n"), std::string::npos);
+        if (c.checkable && !toolsDir().empty()) {
+            EXPECT_EQ(certcheck(formula, certificate), 0) << c.formula;
+        }
+    }
+}
+
+TEST(Skolem, FactoringReportsEachVariableAlsoWhenQuiet)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n");
+    const std::string certificate = dir.path() + "/s.aig";
+    const RunResult run = runCorvel({"-q", "--skolem-factor", "1", "--skolem", certificate, formula});
+    ASSERT_EQ(run.status, 10) << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("(Factoring successful: |Factoring failed\\.)[0-9]+ nodes instead "
+                                                      "of [0-9]+\n")))
+        << run.out;
+    if (!toolsDir().empty()) {
+        EXPECT_EQ(certcheck(formula, certificate), 0);
+    }
+}
+
+TEST(Skolem, UnsatisfiableFormulaWritesNoFile)
+{
+    TempDir dir;
+    const std::string certificate = dir.path() + "/s.aig";
+    const RunResult run = runCorvel({"-q", "--skolem", certificate, dir.write("u", kUnsat)});
+    EXPECT_EQ(run.status, 20);
+    EXPECT_EQ(run.out.rfind("UNSAT\n", 0), 0u);
+    EXPECT_FALSE(std::ifstream(certificate).good());
+}
+
+TEST(Skolem, FilesThatCannotBeWrittenAreErrors)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f", kSat);
+    const RunResult missing_dir = runCorvel({"-q", "--skolem", dir.path() + "/no/such/s.aig", formula});
+    EXPECT_EQ(missing_dir.status, 255);
+    EXPECT_EQ(missing_dir.out, "SAT\n");
+    EXPECT_EQ(missing_dir.err, "\n[ERROR] Could not open file " + dir.path() + "/no/such/s.aig for writing!\n");
+
+    // Opening works, writing does not.
+    const RunResult full = runCorvel({"-q", "--skolem", "/dev/full", formula});
+    EXPECT_EQ(full.status, 255);
+    EXPECT_EQ(full.err.rfind("[ERROR] Could not write the Skolem functions", 0), 0u) << full.err;
+}
+
+// A stand-in for ABC that records its arguments, one per line.
+std::string recordingAbc(const TempDir& dir)
+{
+    const std::string script = dir.write("abc.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" +
+                                                        dir.path() + "/args\"\n");
+    ::chmod(script.c_str(), 0755);
+    return script;
+}
+
+TEST(Abc, RunsTheCommandWithoutAShellOnTheWrittenFile)
+{
+    TempDir dir;
+    const std::string script = recordingAbc(dir);
+    const std::string formula = dir.write("f", kSat);
+    const std::string certificate = dir.path() + "/s.aig";
+    const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", script + " -x  extra", formula});
+    ASSERT_EQ(run.status, 10) << run.err;
+    EXPECT_EQ(readFile(dir.path() + "/args"),
+              "-x\nextra\n-q\nread " + certificate + "; rewrite; dc2; rewrite; rewrite; dc2; write " + certificate +
+                  ";\n");
+
+    // Not run for an unsatisfiable formula.
+    ::unlink((dir.path() + "/args").c_str());
+    EXPECT_EQ(runCorvel({"-q", "--skolem", certificate, "--abc", script, dir.write("u", kUnsat)}).status, 20);
+    EXPECT_FALSE(std::ifstream(dir.path() + "/args").good());
+}
+
+TEST(Abc, RefusesFileNamesThatTheScriptWouldSplit)
+{
+    TempDir dir;
+    const std::string script = recordingAbc(dir);
+    const std::string formula = dir.write("f", kSat);
+    for (const std::string name : {"a b.aig", "a;b.aig", "a'b.aig", "a\"b.aig", "a\tb.aig"}) {
+        const RunResult run = runCorvel({"-q", "--skolem", dir.path() + "/" + name, "--abc", script, formula});
+        EXPECT_EQ(run.status, 255) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_EQ(run.err.rfind("[ERROR] The Skolem file name '", 0), 0u) << run.err;
+        EXPECT_FALSE(std::ifstream(dir.path() + "/args").good()) << name;
+    }
+    // Without --abc the same names are fine.
+    EXPECT_EQ(runCorvel({"-q", "--skolem", dir.path() + "/a b.aig", formula}).status, 10);
+}
+
+TEST(Abc, CommandThatCannotStartIsAnError)
+{
+    TempDir dir;
+    const RunResult run = runCorvel(
+        {"-q", "--skolem", dir.path() + "/s.aig", "--abc", dir.path() + "/no-such-abc", dir.write("f", kSat)});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err.rfind("[ERROR] Could not run the ABC command", 0), 0u) << run.err;
+}
+
+TEST(Abc, HangingCommandDoesNotOutliveTheTimeLimit)
+{
+    TempDir dir;
+    const std::string pidfile = dir.path() + "/pid";
+    const std::string script = dir.write("abc.sh", "#!/bin/sh\necho $$ > " + pidfile + "\nexec sleep 60\n");
+    ::chmod(script.c_str(), 0755);
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = runCorvel(
+        {"-q", "--timeout", "1", "--skolem", dir.path() + "/s.aig", "--abc", script, dir.write("f", kSat)});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 99);
+    EXPECT_NE(run.out.find("TIMEOUT! Aborting the solution process.\n"), std::string::npos);
+    EXPECT_LT(seconds, 10.0);
+    const pid_t child = std::stoi(readFile(pidfile));
+    EXPECT_NE(::kill(child, 0), 0) << "the stand-in still runs";
+}
+
+TEST(ExternalQbf, PathIsNotAvailable)
+{
+    TempDir dir;
+    const std::string qbf = dir.write("q", kUnsat);
+    const RunResult run = runCorvel({"-q", "--force-external-qbf", qbf});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err.rfind("[ERROR] ", 0), 0u);
+    const RunResult skolem = runCorvel({"-q", "--force-external-qbf", "--skolem", dir.path() + "/s.aig", qbf});
+    EXPECT_EQ(skolem.status, 255);
+    EXPECT_EQ(skolem.err, "[ERROR] Using an external QBF solver is not supported if the computation of Skolem "
+                          "functions is enabled.\n");
+}
+
+}  // namespace
