@@ -310,14 +310,23 @@ public:
 
     // ---- Hybrid existential quantification (Manager_BDDQuantify.cpp) --------
     // Process-wide adaptive state shared by every manager and never reset.
-    struct BddQuantifyState {
-        int bddAllowed = 1;
-        double interpolationFactor = 1.5;
+    // The counters that space out rewriting and FRAIG reduction between
+    // elimination steps; each quantification procedure keeps its own set.
+    struct OptimisationCounters {
         std::uint64_t rewriteNoGainCount = 0;
         std::uint64_t fraigTimeouts = 0;
         std::uint64_t fraigCountdown = 0;
         std::uint64_t rewriteSkipThreshold = 0;
         std::uint64_t rewriteSkipCount = 0;
+    };
+    // The optimisation pass after an elimination step: rewriting, and FRAIG
+    // reduction while the graph is small, skipped for a while when they stop
+    // paying off. truncatedGainTest compares the new size with 0.99 of the old
+    // one truncated to an integer (the variants' rule) instead of exactly.
+    void optimiseAfterStep(const EdgeRef& root, OptimisationCounters& st, bool truncatedGainTest);
+    struct BddQuantifyState : OptimisationCounters {
+        int bddAllowed = 1;
+        double interpolationFactor = 1.5;
     };
     static BddQuantifyState& bddQuantifyState();
     // A non-negative timeout comes with a flag; the deadline is checked before
@@ -333,13 +342,8 @@ public:
         EdgeRef aig;
         bdd::Bdd bdd;  // null, or the same function, referenced in _bddManager
     };
-    struct HybridVariantState {
+    struct HybridVariantState : OptimisationCounters {
         int bddAllowed = 1;
-        std::uint64_t rewriteNoGainCount = 0;
-        std::uint64_t fraigTimeouts = 0;
-        std::uint64_t fraigCountdown = 0;
-        std::uint64_t rewriteSkipThreshold = 0;
-        std::uint64_t rewriteSkipCount = 0;
     };
     static HybridVariantState& hybridQuantifyState();
     static int& hybridQuantify2BddAllowed();

@@ -182,38 +182,8 @@ void Manager::bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars
         garbageCollect();
 
         // Optimisation pass.
-        if ((keepOptimising || !remaining.empty()) && !root.isConstant()) {
-            if (st.rewriteSkipCount != 0 && root.nodeCount() < st.rewriteSkipThreshold) {
-                --st.rewriteSkipCount;
-            } else {
-                const std::size_t s0 = root.nodeCount();
-                rewrite();
-                const std::uint64_t L = _nodeCount;
-                if (L <= 49999) {
-                    if (st.fraigCountdown == 0) {
-                        makeFRAIG(5.0);
-                        if (_fraigTimedOut) {
-                            ++st.fraigTimeouts;
-                            st.fraigCountdown = 10 * st.fraigTimeouts;
-                        } else if (_nodeCount < L) {
-                            st.fraigTimeouts = 0;
-                        } else {
-                            st.fraigCountdown = 10;
-                        }
-                    } else {
-                        --st.fraigCountdown;
-                    }
-                }
-                const std::size_t s1 = root.nodeCount();
-                if (double(s1) < 0.99 * double(s0)) {
-                    st.rewriteNoGainCount = 0;
-                } else if (++st.rewriteNoGainCount == 2) {
-                    st.rewriteSkipThreshold = static_cast<std::uint64_t>(1.2 * double(s1));
-                    st.rewriteNoGainCount = 0;
-                    st.rewriteSkipCount = 20;
-                }
-            }
-        }
+        if ((keepOptimising || !remaining.empty()) && !root.isConstant())
+            optimiseAfterStep(root, st, false);
 
         // Closing steps.
         st.bddAllowed = double(root.nodeCount()) > 1.2 * double(lastBddSize) ? 1 : 0;
@@ -227,6 +197,41 @@ void Manager::bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars
                     kept.push_back(i);
             remaining.swap(kept);
         }
+    }
+}
+
+void Manager::optimiseAfterStep(const EdgeRef& root, OptimisationCounters& st, bool truncatedGainTest) {
+    if (st.rewriteSkipCount != 0 && root.nodeCount() < st.rewriteSkipThreshold) {
+        --st.rewriteSkipCount;
+        return;
+    }
+    const std::size_t s0 = root.nodeCount();
+    rewrite();
+    const std::uint64_t L = _nodeCount;
+    if (L <= 49999) {
+        if (st.fraigCountdown == 0) {
+            makeFRAIG(5.0);
+            if (_fraigTimedOut) {
+                ++st.fraigTimeouts;
+                st.fraigCountdown = 10 * st.fraigTimeouts;
+            } else if (_nodeCount < L) {
+                st.fraigTimeouts = 0;
+            } else {
+                st.fraigCountdown = 10;
+            }
+        } else {
+            --st.fraigCountdown;
+        }
+    }
+    const std::size_t s1 = root.nodeCount();
+    const bool gained = truncatedGainTest ? s1 < static_cast<std::size_t>(0.99 * double(s0))
+                                          : double(s1) < 0.99 * double(s0);
+    if (gained) {
+        st.rewriteNoGainCount = 0;
+    } else if (++st.rewriteNoGainCount == 2) {
+        st.rewriteSkipThreshold = static_cast<std::uint64_t>(1.2 * double(s1));
+        st.rewriteNoGainCount = 0;
+        st.rewriteSkipCount = 20;
     }
 }
 

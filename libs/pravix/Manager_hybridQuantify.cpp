@@ -158,38 +158,8 @@ void Manager::hybridQuantify(HybridQuantifyResult& baseFunction, EdgeRef& f, con
         aig = quantifyDeep(aig, v, existential);
         garbageCollect();
 
-        if ((keepOptimising || !remaining.empty()) && !aig.isConstant()) {
-            if (st.rewriteSkipCount != 0 && aig.nodeCount() < st.rewriteSkipThreshold) {
-                --st.rewriteSkipCount;
-            } else {
-                const std::size_t s0 = aig.nodeCount();
-                rewrite();
-                const std::uint64_t L = _nodeCount;
-                if (L <= 49999) {
-                    if (st.fraigCountdown == 0) {
-                        makeFRAIG(5.0);
-                        if (_fraigTimedOut) {
-                            ++st.fraigTimeouts;
-                            st.fraigCountdown = 10 * st.fraigTimeouts;
-                        } else if (_nodeCount < L) {
-                            st.fraigTimeouts = 0;
-                        } else {
-                            st.fraigCountdown = 10;
-                        }
-                    } else {
-                        --st.fraigCountdown;
-                    }
-                }
-                const std::size_t s1 = aig.nodeCount();
-                if (s1 < static_cast<std::size_t>(0.99 * double(s0))) {
-                    st.rewriteNoGainCount = 0;
-                } else if (++st.rewriteNoGainCount == 2) {
-                    st.rewriteSkipThreshold = static_cast<std::uint64_t>(1.2 * double(s1));
-                    st.rewriteNoGainCount = 0;
-                    st.rewriteSkipCount = 20;
-                }
-            }
-        }
+        if ((keepOptimising || !remaining.empty()) && !aig.isConstant())
+            optimiseAfterStep(aig, st, true);
         st.bddAllowed = double(aig.nodeCount()) > 1.2 * double(lastBddSize) ? 1 : 0;
         remaining = supportIntersection(aig, remaining);
     }
