@@ -52,7 +52,9 @@ TEST(Limits, ReachedLimitSetsTheFlag) {
         {"node limit 1", 1, 1000.0},
         {"time limit 0", SIZE_MAX, 0.0},
         {"negative time limit", SIZE_MAX, -1.0},
-        {"tiny time limit", SIZE_MAX, 1e-9},
+        // No case with a tiny positive limit: CPU time may advance only at
+        // scheduler ticks, so a search shorter than a tick can finish before
+        // any reading passes such a deadline.
     };
     const Pair p = hardPair();
     for (const Case& c : cases) {
