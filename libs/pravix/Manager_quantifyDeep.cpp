@@ -6,6 +6,8 @@
 // of nodes, far deeper than the call stack.
 #include "Manager.hpp"
 
+#include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace pravix {
@@ -204,6 +206,12 @@ InternalEdgeRef Manager::quantifyDeepCofactor(const Edge& e, QuantifyDeepDataMap
 // propagation through both cofactors: the dependent nodes that stay
 // non-constant in the false cofactor, those in the true cofactor, the
 // independent nodes either of them still reaches, and one OR node.
+//
+// The cone is flattened once into compact arrays in post-order. Instead of
+// two walks per variable, up to 64 variables share one colouring pass in
+// post-order and one reach pass in reverse post-order, with one bit per
+// variable in every mask; the reach pass replaces the walks because what a
+// count reaches does not depend on the order it is walked in.
 std::vector<long int> Manager::estimateRemainingNodesAfterQuantification(Node* root,
                                                                         const std::vector<Node*>& vars) const {
     std::vector<long int> result(vars.size(), -1);
@@ -214,17 +222,19 @@ std::vector<long int> Manager::estimateRemainingNodesAfterQuantification(Node* r
     Manager* self = const_cast<Manager*>(this);
     self->lockFlags<Node::Mark1>();
 
-    struct Record {
-        int var;
-        bool nand;
-        std::uint32_t in1;
-        bool inv1;
-        std::uint32_t in2;
-        bool inv2;
-        int _sim;
+    // Inputs as (record index << 1) | complemented, both inputs of a record
+    // side by side; a variable record names itself in both slots.
+    struct Inputs {
+        std::uint32_t first, second;
     };
-    std::vector<Record> nodes;
+    std::vector<Inputs> inputs;
+    std::vector<std::uint8_t> isNand;
     std::unordered_map<const Node*, std::uint32_t> index;
+    auto addRecord = [&](Node* t, Inputs in, bool nand) {
+        index.emplace(t, static_cast<std::uint32_t>(inputs.size()));
+        inputs.push_back(in);
+        isNand.push_back(nand ? 1 : 0);
+    };
     pending.push_back(root);
     while (!pending.empty()) {
         Node* t = pending.back();
@@ -243,83 +253,119 @@ std::vector<long int> Manager::estimateRemainingNodesAfterQuantification(Node* r
                 pending.push_back(b);
                 continue;
             }
-            nodes.push_back({-1, t->isNAND(), index.at(a), t->parent1().isInverted(), index.at(b),
-                             t->parent2().isInverted(), 0});
+            addRecord(t,
+                      {(index.at(a) << 1) | (t->parent1().isInverted() ? 1u : 0u),
+                       (index.at(b) << 1) | (t->parent2().isInverted() ? 1u : 0u)},
+                      t->isNAND());
         } else {
-            nodes.push_back({t->varIndex(), false, 0, false, 0, false, 0});
+            const std::uint32_t own = static_cast<std::uint32_t>(inputs.size()) << 1;
+            addRecord(t, {own, own}, false);
         }
-        index.emplace(t, static_cast<std::uint32_t>(nodes.size() - 1));
         t->setFlags(Node::Mark1);
         processed.push_back(t);
         pending.pop_back();
     }
+    const std::uint32_t count = static_cast<std::uint32_t>(inputs.size());
     for (std::size_t i = 0; i < vars.size(); ++i)
         if (!vars[i]->flag<Node::Mark1>())
-            result[i] = static_cast<long int>(nodes.size());
+            result[i] = static_cast<long int>(count);
     for (Node* t : processed)
         t->clearFlags(Node::Mark1);
     processed.clear();
     self->unlockFlags<Node::Mark1>();
-    assert(!nodes.empty());
+    assert(count != 0);
+    assert(count < (1u << 31));
 
-    // Complement of the two cofactor classes (0 false, 1 open, 3 true) in the
-    // low four bits: swap the bits of each pair and invert them.
-    auto complementClasses = [](int c) {
-        const int swapped = ((c & 0x5) << 1) | ((c & 0xA) >> 1);
-        return (~swapped) & 0xF;
+    // Up to 64 variables are estimated together, one bit each. Per record
+    // and cofactor, a bit in `isFalse` / `isTrue` says that the record is
+    // constant in that cofactor (neither: it stays open), and `depends` says
+    // that it depends on the variable. An AND is false when an input is false
+    // and true when both are; a complement swaps false and true. A record
+    // independent of a variable stays open in both cofactors.
+    struct Colour {
+        std::uint64_t isFalse[2], isTrue[2], depends;
     };
-    const std::uint32_t rootIndex = static_cast<std::uint32_t>(nodes.size() - 1);
-    std::vector<std::uint32_t> stack;
-    for (std::size_t i = 0; i < vars.size(); ++i) {
-        if (result[i] != -1)
-            continue;
-        const int var = vars[i]->varIndex();
-        for (Record& r : nodes) {
-            if (r.var >= 0) {
-                r._sim = r.var == var ? 28 : 5;
+    std::vector<Colour> colour(count);
+    // Which counts (index 0 false, 1 true cofactor) reach a record, walking
+    // from the root in reverse post-order so every user comes first. A count
+    // enters a dependent record only where that record stays open; it always
+    // enters an independent one, whose whole cone is independent as well.
+    std::vector<std::array<std::uint64_t, 2>> reach(count);
+    std::vector<std::uint64_t> ownBits(count, 0);
+    std::vector<std::size_t> batch;
+    std::vector<long int> counted;
+    std::size_t next = 0;
+    while (true) {
+        batch.clear();
+        for (; next < vars.size() && batch.size() < 64; ++next)
+            if (result[next] == -1)
+                batch.push_back(next);
+        if (batch.empty())
+            break;
+        std::uint32_t first = count;
+        for (std::size_t b = 0; b < batch.size(); ++b) {
+            const std::uint32_t r = index.at(vars[batch[b]]);
+            ownBits[r] |= std::uint64_t(1) << b;
+            first = std::min(first, r);
+        }
+        // Records before the first variable of the batch depend on none.
+        for (std::uint32_t r = 0; r < first; ++r)
+            colour[r] = {{0, 0}, {0, 0}, 0};
+        for (std::uint32_t r = first; r < count; ++r) {
+            Colour& c = colour[r];
+            const Inputs in = inputs[r];
+            if ((in.first >> 1) == r) {
+                const std::uint64_t own = ownBits[r];
+                c = {{own, 0}, {0, own}, own};
                 continue;
             }
-            int c1 = nodes[r.in1]._sim, c2 = nodes[r.in2]._sim;
-            const int dep = (c1 | c2) & 0x10;
-            c1 = r.inv1 ? complementClasses(c1 & 0xF) : (c1 & 0xF);
-            c2 = r.inv2 ? complementClasses(c2 & 0xF) : (c2 & 0xF);
-            int c = c1 & c2;
-            if (r.nand)
-                c = complementClasses(c);
-            r._sim = c | dep;
+            const Colour& a = colour[in.first >> 1];
+            const Colour& b = colour[in.second >> 1];
+            for (int k = 0; k < 2; ++k) {
+                const std::uint64_t fa = (in.first & 1) ? a.isTrue[k] : a.isFalse[k];
+                const std::uint64_t ta = (in.first & 1) ? a.isFalse[k] : a.isTrue[k];
+                const std::uint64_t fb = (in.second & 1) ? b.isTrue[k] : b.isFalse[k];
+                const std::uint64_t tb = (in.second & 1) ? b.isFalse[k] : b.isTrue[k];
+                const std::uint64_t f = fa | fb, t = ta & tb;
+                c.isFalse[k] = isNand[r] ? t : f;
+                c.isTrue[k] = isNand[r] ? f : t;
+            }
+            c.depends = a.depends | b.depends;
         }
-        long int s = 0, c0 = 0, c1 = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            const int visitMark = pass == 0 ? 0x40 : 0x80;
-            const int shift = pass == 0 ? 0 : 2;
-            stack.push_back(rootIndex);
-            while (!stack.empty()) {
-                Record& n = nodes[stack.back()];
-                stack.pop_back();
-                if ((n._sim & visitMark) != 0)
-                    continue;
-                n._sim |= visitMark;
-                bool enter;
-                if ((n._sim & 0x10) != 0) {
-                    enter = ((n._sim >> shift) & 0x3) == 1;
-                    if (enter)
-                        ++(pass == 0 ? c0 : c1);
-                } else if ((n._sim & 0x20) != 0) {
-                    assert(pass == 1);
-                    enter = false;
-                } else {
-                    assert((n._sim & 0xF) == 0x5);
-                    n._sim |= 0x20;
-                    ++s;
-                    enter = true;
-                }
-                if (enter && n.var < 0) {
-                    stack.push_back(n.in2);
-                    stack.push_back(n.in1);
-                }
+
+        counted.assign(batch.size(), 0);
+        auto countBits = [&counted](std::uint64_t bits) {
+            for (; bits != 0; bits &= bits - 1)
+                ++counted[static_cast<std::size_t>(__builtin_ctzll(bits))];
+        };
+        const std::uint64_t all = batch.size() == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << batch.size()) - 1;
+        std::fill(reach.begin(), reach.end(), std::array<std::uint64_t, 2>{0, 0});
+        reach[count - 1] = {all, all};
+        for (std::uint32_t r = count; r-- > 0;) {
+            const std::array<std::uint64_t, 2> at = reach[r];
+            if ((at[0] | at[1]) == 0)
+                continue;
+            const Colour& c = colour[r];
+            std::uint64_t enter[2];
+            for (int k = 0; k < 2; ++k) {
+                const std::uint64_t open = ~(c.isFalse[k] | c.isTrue[k]);
+                countBits(at[k] & c.depends & open);
+                enter[k] = at[k] & (~c.depends | open);
+            }
+            // An independent record counts once, whichever count reaches it.
+            countBits((at[0] | at[1]) & ~c.depends);
+            const Inputs in = inputs[r];
+            if ((in.first >> 1) == r)
+                continue;
+            for (int k = 0; k < 2; ++k) {
+                reach[in.first >> 1][k] |= enter[k];
+                reach[in.second >> 1][k] |= enter[k];
             }
         }
-        result[i] = s + c0 + c1 + 1;
+        for (std::size_t b = 0; b < batch.size(); ++b) {
+            result[batch[b]] = counted[b] + 1;
+            ownBits[index.at(vars[batch[b]])] = 0;
+        }
     }
     return result;
 }

@@ -129,6 +129,28 @@ TEST_F(Quantification, RemainingNodesEstimate) {
     EXPECT_EQ(e[0], 3);
     // Outside the cone: the cone's size, variables included.
     EXPECT_EQ(e[1], 3);
+    // Pinned results on a fixed graph: the variables are estimated in
+    // batches, so the list is repeated well past one batch, in another
+    // order, and every entry must still get its variable's estimate.
+    vars.clear();
+    makeVars(6);
+    {
+        const EdgeRef& a = vars[0];
+        const EdgeRef& b = vars[1];
+        const EdgeRef& c = vars[2];
+        const EdgeRef& d = vars[3];
+        const EdgeRef& x = vars[4];
+        const EdgeRef g = ((a & b) | (!c & (d | a))) & !(x & (b | !d));
+        const std::vector<long int> pinned{15, 15, 14, 16, 13, 12};
+        std::vector<Node*> vs;
+        std::vector<long int> want;
+        for (int k = 0; k < 150; ++k) {
+            const unsigned v = static_cast<unsigned>((k * 5) % 6);
+            vs.push_back(vars[v].getInternal().node());
+            want.push_back(pinned[v]);
+        }
+        EXPECT_EQ(m.estimateRemainingNodesAfterQuantification(g.getInternal().node(), vs), want);
+    }
     vars.clear();
     makeVars(10);
     for (int round = 0; round < 5; ++round) {
@@ -142,6 +164,7 @@ TEST_F(Quantification, RemainingNodesEstimate) {
             EXPECT_GE(v, 0);
     }
 }
+
 
 // ---- BDD bridge -------------------------------------------------------------
 
