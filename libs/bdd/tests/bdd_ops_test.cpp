@@ -8,31 +8,6 @@ using namespace bddtest;
 
 namespace {
 
-Table apply2(const Table& a, const Table& b, int op) {
-    Table r(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        switch (op) {
-        case 0: r[i] = a[i] & b[i]; break;
-        case 1: r[i] = a[i] | b[i]; break;
-        default: r[i] = a[i] ^ b[i]; break;
-        }
-    }
-    return r;
-}
-
-Table quantify(const Table& a, const std::vector<int>& vars, bool existential) {
-    Table r = a;
-    for (int v : vars) {
-        const std::size_t bit = std::size_t(1) << v;
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            const std::uint8_t x = r[i & ~bit];
-            const std::uint8_t y = r[i | bit];
-            r[i] = existential ? (x | y) : (x & y);
-        }
-    }
-    return r;
-}
-
 // Checks `f` (unreferenced result) against `expected` and for canonicity: the
 // same function built from its table is the same edge.
 void expectFunction(Manager& m, Bdd f, const Table& expected, unsigned n) {
@@ -62,10 +37,10 @@ TEST(BddOps, RandomFunctionsAgreeWithTruthTables) {
             const Bdd a = fromTable(m, ta, n);
             const Bdd b = fromTable(m, tb, n);
             const Bdd c = fromTable(m, tc, n);
-            expectFunction(m, m.bddAnd(a, b), apply2(ta, tb, 0), n);
-            expectFunction(m, m.bddOr(a, b), apply2(ta, tb, 1), n);
-            expectFunction(m, m.bddXor(a, !b), apply2(ta, apply2(tb, Table(tb.size(), 1), 2), 2), n);
-            expectFunction(m, m.bddAnd(!a, b), apply2(apply2(ta, Table(ta.size(), 1), 2), tb, 0), n);
+            expectFunction(m, m.bddAnd(a, b), combineTables(ta, tb, 0), n);
+            expectFunction(m, m.bddOr(a, b), combineTables(ta, tb, 1), n);
+            expectFunction(m, m.bddXor(a, !b), combineTables(ta, combineTables(tb, Table(tb.size(), 1), 2), 2), n);
+            expectFunction(m, m.bddAnd(!a, b), combineTables(combineTables(ta, Table(ta.size(), 1), 2), tb, 0), n);
             Table ite(ta.size());
             for (std::size_t i = 0; i < ite.size(); ++i) {
                 ite[i] = ta[i] ? tb[i] : tc[i];
@@ -82,14 +57,14 @@ TEST(BddOps, RandomFunctionsAgreeWithTruthTables) {
             ASSERT_FALSE(cube.isNull());
             m.ref(cube);
             EXPECT_EQ(m.supportIndices(cube), std::vector<unsigned>(vars.begin(), vars.end()));
-            expectFunction(m, m.existAbstract(a, cube), quantify(ta, vars, true), n);
-            expectFunction(m, m.univAbstract(a, cube), quantify(ta, vars, false), n);
-            expectFunction(m, m.existAbstract(!c, cube), quantify(apply2(tc, Table(tc.size(), 1), 2), vars, true), n);
+            expectFunction(m, m.existAbstract(a, cube), quantifyTable(ta, vars, true), n);
+            expectFunction(m, m.univAbstract(a, cube), quantifyTable(ta, vars, false), n);
+            expectFunction(m, m.existAbstract(!c, cube), quantifyTable(combineTables(tc, Table(tc.size(), 1), 2), vars, true), n);
 
             // Support: a variable is in it exactly when the two cofactors differ.
             std::vector<unsigned> support;
             for (unsigned v = 0; v < n; ++v) {
-                if (quantify(ta, {static_cast<int>(v)}, true) != quantify(ta, {static_cast<int>(v)}, false)) {
+                if (quantifyTable(ta, {static_cast<int>(v)}, true) != quantifyTable(ta, {static_cast<int>(v)}, false)) {
                     support.push_back(v);
                 }
             }

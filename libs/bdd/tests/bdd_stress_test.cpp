@@ -17,27 +17,6 @@ struct Held {
     Table table;
 };
 
-Table combine(const Table& a, const Table& b, int op) {
-    Table r(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        r[i] = op == 0 ? (a[i] & b[i]) : op == 1 ? (a[i] | b[i]) : (a[i] ^ b[i]);
-    }
-    return r;
-}
-
-Table abstractTable(const Table& a, const std::vector<int>& vars, bool existential) {
-    Table r = a;
-    for (int v : vars) {
-        const std::size_t bit = std::size_t(1) << v;
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            const std::uint8_t x = r[i & ~bit];
-            const std::uint8_t y = r[i | bit];
-            r[i] = existential ? (x | y) : (x & y);
-        }
-    }
-    return r;
-}
-
 TEST(BddStress, RandomOperationsWithCollectionsAndReordering) {
     const unsigned n = 8;
     Manager m(n);
@@ -58,7 +37,7 @@ TEST(BddStress, RandomOperationsWithCollectionsAndReordering) {
         const Held b = pool[rng() % pool.size()];
         const bool negA = rng() % 2;
         const Bdd fa = negA ? !a.f : a.f;
-        const Table ta = negA ? combine(a.table, Table(a.table.size(), 1), 2) : a.table;
+        const Table ta = negA ? combineTables(a.table, Table(a.table.size(), 1), 2) : a.table;
         const int op = static_cast<int>(rng() % 5);
         Bdd r;
         Table expected;
@@ -66,7 +45,7 @@ TEST(BddStress, RandomOperationsWithCollectionsAndReordering) {
             r = op == 0 ? m.bddAnd(fa, b.f) : op == 1 ? m.bddOr(fa, b.f) : m.bddXor(fa, b.f);
             ASSERT_FALSE(r.isNull());
             m.ref(r);
-            expected = combine(ta, b.table, op);
+            expected = combineTables(ta, b.table, op);
         } else {
             std::vector<int> vars;
             for (unsigned v = 0; v < n; ++v) {
@@ -81,7 +60,7 @@ TEST(BddStress, RandomOperationsWithCollectionsAndReordering) {
             ASSERT_FALSE(r.isNull());
             m.ref(r);
             m.deref(cube);
-            expected = abstractTable(ta, vars, op == 3);
+            expected = quantifyTable(ta, vars, op == 3);
         }
         ASSERT_EQ(tableOf(m, r, n), expected) << "step " << step << " op " << op;
         pool.push_back({r, expected});

@@ -41,6 +41,28 @@ inline Table randomTable(std::mt19937& rng, unsigned numVars) {
     return t;
 }
 
+// op 0: AND, 1: OR, anything else: XOR, entry by entry.
+inline Table combineTables(const Table& a, const Table& b, int op) {
+    Table r(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        r[i] = op == 0 ? (a[i] & b[i]) : op == 1 ? (a[i] | b[i]) : (a[i] ^ b[i]);
+    }
+    return r;
+}
+
+inline Table quantifyTable(const Table& a, const std::vector<int>& vars, bool existential) {
+    Table r = a;
+    for (int v : vars) {
+        const std::size_t bit = std::size_t(1) << v;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const std::uint8_t x = r[i & ~bit];
+            const std::uint8_t y = r[i | bit];
+            r[i] = existential ? (x | y) : (x & y);
+        }
+    }
+    return r;
+}
+
 // Builds the function of `table` by Shannon expansion on the variables from the
 // highest index down; returns it referenced.
 inline bdd::Bdd fromTable(bdd::Manager& m, const Table& table, unsigned numVars) {
