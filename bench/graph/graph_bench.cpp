@@ -3,7 +3,7 @@
 // swapped operands) and reports structurally hashed ANDs per second and bytes
 // per live node, with and without simulation vectors.
 //   graph_bench [width [on|off]]   (default: 32, both modes)
-#include "Manager.hpp"
+#include "circuits.hpp"
 
 #include <malloc.h>
 
@@ -20,41 +20,7 @@ using pravix::Manager;
 
 namespace {
 
-using E = InternalEdgeRef;
-
-// CPU time of the process: the benchmark machine is shared, and wall-clock
-// figures would measure the other jobs as well.
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-E orE(const E& a, const E& b) { return !((!a) & (!b)); }
-E xorE(const E& a, const E& b) { return orE(a & (!b), (!a) & b); }
-
-void fullAdder(const E& a, const E& b, const E& c, E& sum, E& carry) {
-    const E t = xorE(a, b);
-    sum = xorE(t, c);
-    carry = orE(a & b, c & t);
-}
-
-// Row-by-row array multiplier with ripple-carry rows.
-std::vector<E> arrayMultiplier(const std::vector<E>& a, const std::vector<E>& b) {
-    const std::size_t w = a.size();
-    std::vector<E> acc(2 * w, E());
-    for (std::size_t i = 0; i < w; ++i) {
-        E carry;
-        for (std::size_t j = 0; j < w; ++j) {
-            E s, c;
-            fullAdder(acc[i + j], a[j] & b[i], carry, s, c);
-            acc[i + j] = s;
-            carry = c;
-        }
-        acc[i + w] = carry;
-    }
-    return acc;
-}
+using namespace graphbench;
 
 // Column compression: partial products are reduced per column with full and
 // half adders (carry-save), then the two remaining rows are added.

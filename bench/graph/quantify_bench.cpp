@@ -6,7 +6,7 @@
 //                                           multiplier, c left free
 //   quantify_bench random <inputs> <ands> <seed>
 //                                           a random graph; every input
-#include "Manager.hpp"
+#include "circuits.hpp"
 
 #include <ctime>
 #include <cstdio>
@@ -21,32 +21,7 @@ using pravix::Manager;
 
 namespace {
 
-using E = InternalEdgeRef;
-
-double cpuSeconds() {
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-E orE(const E& a, const E& b) { return !((!a) & (!b)); }
-E xorE(const E& a, const E& b) { return orE(a & (!b), (!a) & b); }
-
-std::vector<E> arrayMultiplier(const std::vector<E>& a, const std::vector<E>& b) {
-    const std::size_t w = a.size();
-    std::vector<E> acc(2 * w, E());
-    for (std::size_t i = 0; i < w; ++i) {
-        E carry;
-        for (std::size_t j = 0; j < w; ++j) {
-            const E x = acc[i + j], y = a[j] & b[i];
-            const E t = xorE(x, y);
-            acc[i + j] = xorE(t, carry);
-            carry = orE(x & y, carry & t);
-        }
-        acc[i + w] = carry;
-    }
-    return acc;
-}
+using namespace graphbench;
 
 void quantifyOneByOne(Manager& m, EdgeRef root, const std::vector<EdgeRef>& vars) {
     std::printf("  start: %zu root nodes, %llu live nodes\n", root.nodeCount(),
