@@ -8,6 +8,7 @@
 // the cone has consumed them, so the live-node count seen by the size limit
 // covers only what is still needed.
 #include "Manager.hpp"
+#include "Walks.hpp"
 
 #include "cputime.hpp"
 
@@ -68,23 +69,11 @@ static bdd::Bdd buildBDD(Manager& m, Node* n, double factor) {
 
     // Counting pass: how often each AND node of the cone is an input inside it.
     std::unordered_map<Node*, AmapEntry> amap;
-    pending.push_back(n);
-    while (!pending.empty()) {
-        Node* t = pending.back();
-        if (t->flag<Node::Mark1>()) {
-            pending.pop_back();
-            continue;
-        }
+    // Variables and constants count as done: the walks cover the AND nodes.
+    auto done = [&](const Node* p) { return !isAnd(p) || p->flag<Node::Mark1>(); };
+    postOrder(n, pending, done, [&](Node* t) {
         Node* a = t->parent1().node();
         Node* b = t->parent2().node();
-        if (isAnd(a) && !a->flag<Node::Mark1>()) {
-            pending.push_back(a);
-            continue;
-        }
-        if (isAnd(b) && !b->flag<Node::Mark1>()) {
-            pending.push_back(b);
-            continue;
-        }
         if (isAnd(a))
             ++amap[a].uses;
         if (isAnd(b))
@@ -92,8 +81,7 @@ static bdd::Bdd buildBDD(Manager& m, Node* n, double factor) {
         amap.emplace(t, AmapEntry{0, bdd::Bdd()});
         processed.push_back(t);
         t->setFlags(Node::Mark1);
-        pending.pop_back();
-    }
+    });
     for (Node* t : processed)
         t->clearFlags(Node::Mark1);
     processed.clear();
@@ -124,39 +112,25 @@ static bdd::Bdd buildBDD(Manager& m, Node* n, double factor) {
         return true;
     };
 
-    pending.push_back(n);
-    while (!pending.empty()) {
-        Node* t = pending.back();
-        if (t->flag<Node::Mark1>()) {
-            pending.pop_back();
-            continue;
-        }
-        Node* a = t->parent1().node();
-        Node* b = t->parent2().node();
-        if (isAnd(a) && !a->flag<Node::Mark1>()) {
-            pending.push_back(a);
-            continue;
-        }
-        if (isAnd(b) && !b->flag<Node::Mark1>()) {
-            pending.push_back(b);
-            continue;
-        }
+    // Building pass. A failure ends it: every node then counts as done, so the
+    // walk only empties its stack.
+    postOrder(n, pending, [&](const Node* p) { return failed || done(p); }, [&](Node* t) {
         bdd::Bdd op1, op2;
         if (!operand(t->parent1(), op1)) {
             failed = true;
-            break;
+            return;
         }
         if (!operand(t->parent2(), op2)) {
             dd.deref(op1);
             failed = true;
-            break;
+            return;
         }
         bdd::Bdd r = dd.bddAnd(op1, op2);
         if (r.isNull()) {
             dd.deref(op1);
             dd.deref(op2);
             failed = true;
-            break;
+            return;
         }
         dd.ref(r);
         dd.deref(op1);
@@ -164,14 +138,14 @@ static bdd::Bdd buildBDD(Manager& m, Node* n, double factor) {
         if (ostrel::cpuTime() > deadline) {
             dd.deref(r);
             failed = true;
-            break;
+            return;
         }
         if (factor >= 0) {
             ++built;
             if (double(dd.nodeCount() - dd.numVars()) > factor * double(built)) {
                 dd.deref(r);
                 failed = true;
-                break;
+                return;
             }
         }
         if (t->isNAND())
@@ -181,7 +155,7 @@ static bdd::Bdd buildBDD(Manager& m, Node* n, double factor) {
         it->second.f = r;
         processed.push_back(t);
         t->setFlags(Node::Mark1);
-    }
+    });
 
     bdd::Bdd result;
     if (!failed) {
