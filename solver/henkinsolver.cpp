@@ -2,6 +2,7 @@
 
 #include "assertion.hpp"
 #include "aux.hpp"
+#include "qbfsolver.hpp"
 #include "skolem.hpp"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ Henkinsolver::Henkinsolver()
       h_dependency_scheme_option(REMOVE),
       h_dep_elim_script("../tools/dep_elim_dc.py")
 {
+    qbf_solver_factory = std::make_unique<DepQBFFactory>();
     setOption(PreprocessorOption::GATE_DETECTION, true);
     setOption(PreprocessorOption::HIDDEN_LITERALS, true);
     setOption(PreprocessorOption::COVERED_LITERALS, true);
@@ -71,6 +73,11 @@ void Henkinsolver::clear()
     h_universal.clear();
     h_deleted.clear();
     h_aig_valid = false;
+}
+
+void Henkinsolver::setQBFSolverFactory(std::unique_ptr<QBFSolverFactory> factory)
+{
+    qbf_solver_factory = std::move(factory);
 }
 
 void Henkinsolver::setOption(PreprocessorOption option, bool value)

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class QBFSolverFactory;
 class SkolemEntry;
 
 class Henkinsolver {
@@ -109,6 +110,8 @@ public:
     void setDependencySchemeOption(DependencySchemeOption option) { h_dependency_scheme_option = option; }
     DependencySchemeOption getDependencySchemeOption() const { return h_dependency_scheme_option; }
     void setDepElimScript(const std::string& path) { h_dep_elim_script = path; }
+    // The solver takes ownership; the previous factory is deleted.
+    void setQBFSolverFactory(std::unique_ptr<QBFSolverFactory> factory);
     std::string getDepElimScript() const { return h_dep_elim_script; }
     SatValue getSolutionStatus() const { return solution_status; }
 
@@ -198,6 +201,16 @@ public:
     SatValue solveQBFexternal();
     SatValue solveQBF();
 
+    // --- filters (refutation.cpp, verification.cpp) ---
+    // Fast refutation decides a QBF with k copies of the matrix that is true
+    // whenever the formula is: a false one proves UNSAT. Fast verification
+    // decides a QBF whose dependency sets are subsets of the formula's: a true
+    // one proves SAT. Both return the verdict, or UNKNOWN.
+    SatValue fastRefutation(unsigned k);
+    SatValue fastRefutationCNF(unsigned k);
+    SatValue fastRefutationAIG(unsigned k);
+    SatValue fastVerification();
+
     // --- Skolem functions (skolem.cpp) ---
     // One function per index 0..skolem_max_index; consumes the Skolem trail.
     std::vector<pravix::EdgeRef> computeSkolemFunctions();
@@ -254,6 +267,7 @@ private:
     std::vector<bool> h_universal;
     std::vector<bool> h_deleted;
     std::map<unsigned, unsigned> aigvar2solvervar;
+    std::unique_ptr<QBFSolverFactory> qbf_solver_factory;
     std::deque<std::unique_ptr<SkolemEntry>> skolem_data;
     std::uint32_t skolem_max_index;
     std::uint32_t num_unit;

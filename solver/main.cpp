@@ -1,8 +1,7 @@
 // Entry point of corvel: one solve from the command line to the exit status.
 //
-// The clause-level preprocessor and the two filters (fast refutation and fast
-// verification) are not part of this build; the driver skips them, as if
-// "preprocess" and "filter" were off.
+// The clause-level preprocessor is not part of this build; the driver skips
+// it, as if "preprocess" were off.
 #include "abc.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
@@ -135,6 +134,12 @@ int run(int argc, char** argv)
         if (result == Henkinsolver::UNKNOWN && solver.isQBF()) {
             if (verbose) std::cout << "Formula is a QBF. Using a QBF solver to solve it." << std::endl;
             result = Henkinsolver::QBF;
+        }
+
+        if (options.filter) {
+            if (options.fast_refutation != 0 && result == Henkinsolver::UNKNOWN)
+                result = solver.fastRefutation(options.fast_refutation);
+            if (options.fast_verification && result == Henkinsolver::UNKNOWN) result = solver.fastVerification();
         }
 
         if (options.solve) {
