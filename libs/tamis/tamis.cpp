@@ -852,29 +852,38 @@ bool all_marked(const Clause *d)
     return true;
 }
 
-bool forward_subsumed()
+// Walks the watched clauses that may lie inside the marked clause in `lits`
+// (both signature filters passed, at most max_size literals) until visit
+// answers non-zero, and returns that answer.
+template <class Visit>
+int forward_candidates(uint64_t sig, int max_size, long long &lookups, long long &hits, Visit visit)
 {
-    const double start = seconds();
-    const uint64_t sig = sig_of_lits();
-    mark_lits();
-    bool res = false;
-    for (int i = 0; !res && i < lits.count; i++) {
+    for (int i = 0; i < lits.count; i++) {
         const int idx = abs(lits.data[i]);
-        stats.fw1_lookups++;
+        lookups++;
         if (!(fwsigs[idx] & sig)) {
-            stats.fw1_hits++;
+            hits++;
             continue;
         }
         if (anchors[idx].count > opts.fwmaxoccs) continue;
-        for (Clause *d = anchors[idx].first; !res && d; d = d->watch.next) {
-            if (d->size > lits.count) continue;
+        for (Clause *d = anchors[idx].first; d; d = d->watch.next) {
+            if (d->size > max_size || d->size > lits.count) continue;
             if (d->sig & ~sig) {
-                stats.fw1_hits++;
+                hits++;
                 continue;
             }
-            res = all_marked(d);
+            if (const int res = visit(d)) return res;
         }
     }
+    return 0;
+}
+
+bool forward_subsumed()
+{
+    const double start = seconds();
+    mark_lits();
+    const int res = forward_candidates(sig_of_lits(), INT_MAX, stats.fw1_lookups, stats.fw1_hits,
+                                       [](const Clause *d) { return all_marked(d) ? 1 : 0; });
     unmark_lits();
     stats.subsumption_time += seconds() - start;
     return res;
@@ -885,26 +894,10 @@ bool forward_subsumed()
 void forward_strengthen()
 {
     const double start = seconds();
-    bool restart = true;
-    while (restart) {
-        restart = false;
-        const uint64_t sig = sig_of_lits();
+    for (;;) {
         mark_lits();
-        int removed = 0;
-        for (int i = 0; !removed && i < lits.count; i++) {
-            const int idx = abs(lits.data[i]);
-            stats.fw2_lookups++;
-            if (!(fwsigs[idx] & sig)) {
-                stats.fw2_hits++;
-                continue;
-            }
-            if (anchors[idx].count > opts.fwmaxoccs) continue;
-            for (Clause *d = anchors[idx].first; !removed && d; d = d->watch.next) {
-                if (d->size > opts.fwmax1size || d->size > lits.count) continue;
-                if (d->sig & ~sig) {
-                    stats.fw2_hits++;
-                    continue;
-                }
+        const int removed =
+            forward_candidates(sig_of_lits(), opts.fwmax1size, stats.fw2_lookups, stats.fw2_hits, [](const Clause *d) {
                 int unmarked = 0, other = 0;
                 for (int k = 0; unmarked < 2 && k < d->size; k++) {
                     const int lit = d->nodes[k].lit;
@@ -912,18 +905,15 @@ void forward_strengthen()
                     unmarked++;
                     other = lit;
                 }
-                if (unmarked == 1 && marked(-other)) removed = -other;
-            }
-        }
+                return unmarked == 1 && marked(-other) ? -other : 0;
+            });
         unmark_lits();
-        if (removed) {
-            int j = 0;
-            for (int i = 0; i < lits.count; i++)
-                if (lits.data[i] != removed) lits.data[j++] = lits.data[i];
-            lits.count = j;
-            stats.fw_strengthened++;
-            restart = true;
-        }
+        if (!removed) break;
+        int j = 0;
+        for (int i = 0; i < lits.count; i++)
+            if (lits.data[i] != removed) lits.data[j++] = lits.data[i];
+        lits.count = j;
+        stats.fw_strengthened++;
     }
     stats.strength_time += seconds() - start;
 }
@@ -2288,6 +2278,10 @@ bool universal_left()
     return false;
 }
 
+// The verdict the clause database shows by itself: 20 with the empty clause,
+// 10 without any clause, else 0.
+int database_verdict() { return empty_clause ? 20 : !num_clauses ? 10 : 0; }
+
 int preprocess()
 {
     pure_literal_scan();
@@ -2298,53 +2292,26 @@ int preprocess()
         if (flush_first && !empty_clause) flush_queue(true);
         flush_first = true;
         split();
-        if (empty_clause) {
-            res = 20;
-            break;
-        }
-        if (!num_clauses) {
-            res = 10;
-            break;
-        }
+        if ((res = database_verdict())) break;
         if (eqres(true)) {
             flush_trail();
-            if (empty_clause) {
-                res = 20;
-                break;
-            }
+            if ((res = database_verdict())) break;
             flush_queue(false);
         }
-        if (empty_clause) {
-            res = 20;
-            break;
-        }
-        if (!num_clauses) {
-            res = 10;
-            break;
-        }
+        if ((res = database_verdict())) break;
         const double elim_start = seconds();
         elim();
         msg("elimination took %.1f seconds", seconds() - elim_start);
         log_pruned_scopes();
-        if (empty_clause) {
-            res = 20;
-            break;
-        }
-        if (!num_clauses) {
-            res = 10;
-            break;
-        }
-        if (!universal_left() || !opts.exp) {
-            res = 0;
-            break;
-        }
+        if ((res = database_verdict())) break;
+        if (!universal_left() || !opts.exp) break;
         int best = 0;
         const double expand_start = seconds();
         const int pivot = try_expand(&best);
         if (!pivot) {
             msg("minimial expansion cost limit of %d exceeded in %.1f seconds", opts.axcess,
                 seconds() - expand_start);
-            res = empty_clause ? 20 : !num_clauses ? 10 : 0;
+            res = database_verdict();
             break;
         }
         expand(pivot, best);
