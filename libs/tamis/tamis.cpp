@@ -257,8 +257,9 @@ struct Stats {
     long long fw1_lookups, fw1_hits, fw2_lookups, fw2_hits, bw1_lookups, bw1_hits, bw2_lookups, bw2_hits;
     int eq_runs, hidden_added, covered_added, blocked_lits, blocked_clauses, hidden_tautologies, abl, hbce,
         nonstrict, solved, reduced;
-    double parse_time, flush_time, subsumption_time, strength_time, univ_red_time, triv_time, pure_time, elim_time,
-        ve_time, bce_time, hbce_time, eq_time, split_time, exp_time, solve_time;
+    // Phase times: only whole phases are timed, since reading the clock in
+    // the per-clause steps would cost more than the steps themselves.
+    double parse_time, queue_time, elim_time, eq_time, split_time, exp_time, solve_time;
 };
 
 Stats stats;
@@ -611,14 +612,12 @@ void unet(int lit)
 {
     const int idx = abs(lit);
     if (!may_retire(idx) || idx == elimidx) return;
-    const double start = seconds();
     assert(existential(lit));
     assert(!occurrences(-lit));
     tag_var(vars + idx, UNET);
     remaining--;
     stats.pure_exist++;
     assign(lit);
-    stats.pure_time += seconds() - start;
 }
 
 void unate(int lit)
@@ -626,14 +625,12 @@ void unate(int lit)
     const int idx = abs(lit);
     if (!may_retire(idx)) return;
     assert(idx != elimidx);
-    const double start = seconds();
     assert(universal(lit));
     assert(!occurrences(-lit));
     tag_var(vars + idx, UNATE);
     remaining--;
     stats.pure_univ++;
     assign(-lit);
-    stats.pure_time += seconds() - start;
 }
 
 void zombie(int idx)
@@ -732,7 +729,6 @@ Clause *lookup_clause()
 int trivial_clause()
 {
     if (empty_clause) return 1;
-    const double start = seconds();
     int res = 0;
     for (int i = 0; i < lits.count; i++) {
         Var *v = lit2var(lits.data[i]);
@@ -758,7 +754,6 @@ int trivial_clause()
         for (int i = 0; i < j; i++) lit2var(lits.data[i])->mark = 0;
         if (!res) lits.count = j;
     }
-    stats.triv_time += seconds() - start;
     return res;
 }
 
@@ -880,12 +875,10 @@ int forward_candidates(uint64_t sig, int max_size, long long &lookups, long long
 
 bool forward_subsumed()
 {
-    const double start = seconds();
     mark_lits();
     const int res = forward_candidates(sig_of_lits(), INT_MAX, stats.fw1_lookups, stats.fw1_hits,
                                        [](const Clause *d) { return all_marked(d) ? 1 : 0; });
     unmark_lits();
-    stats.subsumption_time += seconds() - start;
     return res;
 }
 
@@ -893,7 +886,6 @@ bool forward_subsumed()
 // (R' -u), R a subset of R': -u is removed; repeated until nothing applies.
 void forward_strengthen()
 {
-    const double start = seconds();
     for (;;) {
         mark_lits();
         const int removed =
@@ -915,12 +907,10 @@ void forward_strengthen()
         lits.count = j;
         stats.fw_strengthened++;
     }
-    stats.strength_time += seconds() - start;
 }
 
 void forall_reduce_clause()
 {
-    const double start = seconds();
     int max_order = 0;
     for (int i = 0; i < lits.count; i++)
         if (existential(lits.data[i]) && order_of(lits.data[i]) > max_order) max_order = order_of(lits.data[i]);
@@ -941,7 +931,6 @@ void forall_reduce_clause()
         lits.data[j++] = lit;
     }
     lits.count = j;
-    stats.univ_red_time += seconds() - start;
 }
 
 Clause *new_clause(int size)
@@ -1080,7 +1069,6 @@ bool clause_contains(const Clause *c, int lit)
 
 void flush_trail()
 {
-    const double start = seconds();
     while (!empty_clause && next_on_trail < top_of_trail) {
         const int t = trail[next_on_trail++];
         for (Node *p = lit2occ(-t)->first, *next; p; p = next) {
@@ -1129,7 +1117,6 @@ void flush_trail()
         }
     }
     next_on_trail = top_of_trail;
-    stats.flush_time += seconds() - start;
 }
 
 // ---------------------------------------------------------------------------
@@ -1318,7 +1305,6 @@ bool covered_literal_addition(int h)
 // into a true one.
 bool hidden_blocked(Clause *k, bool covered)
 {
-    const double start = seconds();
     const bool exist_on = opts.hbce && opts.bce;
     const bool univ_on = opts.hble && opts.ble;
     int d = 0;
@@ -1353,7 +1339,6 @@ bool hidden_blocked(Clause *k, bool covered)
         delete_clause(k);
         deleted = true;
     }
-    stats.hbce_time += seconds() - start;
     return deleted;
 }
 
@@ -1399,7 +1384,6 @@ void add_bwsig(const Clause *k)
 // Backward subsumption and self-subsuming strengthening with K.
 void backward(Clause *k)
 {
-    const double start = seconds();
     const int g = least_occurring_lit_except(k, 0);
     if (occurrences(g) > opts.bwmaxoccs) return;
     uint64_t filter = ~0ull;
@@ -1408,7 +1392,6 @@ void backward(Clause *k)
     if (k->sig & ~filter) {
         stats.bw1_hits++;
         add_bwsig(k);
-        stats.subsumption_time += seconds() - start;
         return;
     }
     submark_clause(k);
@@ -1426,8 +1409,6 @@ void backward(Clause *k)
             stats.bw_subsumed++;
         }
     }
-    const double middle = seconds();
-    stats.subsumption_time += middle - start;
     const int lists[2] = {g, least_occurring_lit_except(k, g)};
     bool replaced = false;
     for (int l = 0; !replaced && l < 2; l++) {
@@ -1457,7 +1438,6 @@ void backward(Clause *k)
         unsubmark_clause(k);
         add_bwsig(k);
     }
-    stats.strength_time += seconds() - middle;
 }
 
 void flush_queue(bool report)
@@ -1499,8 +1479,10 @@ void flush_queue(bool report)
         flush_trail();
     }
     assert(empty_clause || !nqueue);
+    const double elapsed = seconds() - start;
+    stats.queue_time += elapsed;
     if (report) {
-        msg("flushed backward subsumption queue in %.1f seconds", seconds() - start);
+        msg("flushed backward subsumption queue in %.1f seconds", elapsed);
         log_pruned_scopes();
     }
 }
@@ -1685,7 +1667,6 @@ void block_clauses(int lit)
     if (in_outer_block(lit)) return;
     if (existential(lit) ? !opts.bce : !opts.ble) return;
     if (occurrences(lit) > opts.blkmax2occs) return;
-    const double start = seconds();
     for (Node *p = lit2occ(lit)->first, *next; p && trail_flushed(); p = next) {
         next = p->next;
         Clause *k = p->clause;
@@ -1705,7 +1686,6 @@ void block_clauses(int lit)
         }
         delete_clause(k);
     }
-    stats.bce_time += seconds() - start;
 }
 
 void resolve_away(int idx)
@@ -1744,7 +1724,6 @@ void try_to_resolve_away(int idx, int limit)
         elimidx = 0;
         return;
     }
-    const double start = seconds();
     const int level = order_of(idx);
     int n = 0;
     bool nonstrict = false;
@@ -1807,7 +1786,6 @@ void try_to_resolve_away(int idx, int limit)
         }
         unmark_clause(k);
     }
-    stats.ve_time += seconds() - start;
     if (!assigned && n <= limit) {
         if (nonstrict) stats.nonstrict++;
         resolve_away(idx);
@@ -2782,16 +2760,8 @@ void tamis_stats(void)
     msg("%d remaining variables (%.0f%%), %d remaining clauses", remaining, pct(remaining, n), num_clauses);
     msg("%.3f seconds, %.1f MB", seconds(), max_bytes / (double)(1 << 20));
     msg("parse time: %.3f", stats.parse_time);
-    msg("flush time: %.3f", stats.flush_time);
-    msg("subsumption time: %.3f", stats.subsumption_time);
-    msg("strength time: %.3f", stats.strength_time);
-    msg("univ. red. time: %.3f", stats.univ_red_time);
-    msg("triv. time: %.3f", stats.triv_time);
-    msg("pure time: %.3f", stats.pure_time);
+    msg("queue time: %.3f", stats.queue_time);
     msg("elim time: %.3f", stats.elim_time);
-    msg("ve time: %.3f", stats.ve_time);
-    msg("bce time: %.3f", stats.bce_time);
-    msg("hbce time: %.3f", stats.hbce_time);
     msg("eq time: %.3f", stats.eq_time);
     msg("split time: %.3f", stats.split_time);
     msg("exp time: %.3f", stats.exp_time);
