@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include "qbfsolver.hpp"
+
 #include "errors.hpp"
 #include "henkinsolver.hpp"
 #include "timelimit.hpp"
@@ -222,6 +224,9 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
     const bool force_external_qbf = values.given("force-external-qbf");
     run.external_qbf_given = values.given("external-qbf");
     run.external_qbf = values.text("external-qbf", "(none)");
+    if (run.external_qbf_given)
+        solver.setQBFSolverFactory(
+            std::make_unique<CommandLineSolverFactory>(run.external_qbf, values.number("timeout", 0)));
     if (values.given("depelimscript")) solver.setDepElimScript(values.text("depelimscript", ""));
 
     solver.setOption(PO::BLOCKED_CLAUSES, bce);
