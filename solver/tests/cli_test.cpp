@@ -298,8 +298,9 @@ TEST(Config, OptionValuesShowInTheBlock)
         args.push_back(formula);
         // In the temporary directory: the Skolem case writes out.aig.
         const RunResult run = runCorvel(args, dir.path());
-        // The external QBF back ends are not part of this build.
-        EXPECT_EQ(run.status, c.args[0] == "--force-external-qbf" ? 255 : 10) << run.err;
+        // The command "qbfsolver" does not exist: neither fast refutation
+        // nor the QBF stage gets an answer from it.
+        EXPECT_EQ(run.status, c.args[0] == "--force-external-qbf" ? 0 : 10) << run.err;
         EXPECT_EQ(configLines(run.out), configWith(formula, c.changes)) << c.args[0];
     }
 }

@@ -180,13 +180,12 @@ TEST(Abc, HangingCommandDoesNotOutliveTheTimeLimit)
     EXPECT_NE(::kill(child, 0), 0) << "the stand-in still runs";
 }
 
-TEST(ExternalQbf, PathIsNotAvailable)
+TEST(ExternalQbf, NotWithSkolemFunctions)
 {
     TempDir dir;
     const std::string qbf = dir.write("q", kUnsat);
     const RunResult run = runCorvel({"-q", "--force-external-qbf", qbf});
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err.rfind("[ERROR] ", 0), 0u);
+    EXPECT_EQ(run.status, 20) << run.err;
     const RunResult skolem = runCorvel({"-q", "--force-external-qbf", "--skolem", dir.path() + "/s.aig", qbf});
     EXPECT_EQ(skolem.status, 255);
     EXPECT_EQ(skolem.err, "[ERROR] Using an external QBF solver is not supported if the computation of Skolem "
