@@ -2307,6 +2307,102 @@ int preprocess()
     return res;
 }
 
+// One option word applied: 1 when it was an option.
+int parse_long_opt(const char *word)
+{
+    if (!strcmp(word, "-n")) {
+        opts.output = 0;
+        return 1;
+    }
+    if (word[0] == '-' && word[1] && word[1] != '-' && !word[2]) {
+        for (Option *p = option_table; p->name; p++) {
+            if (p->letter != word[1]) continue;
+            if (*p->value == p->high)
+                warn("ignoring '-%c' (maximum value %d reached)", word[1], p->high);
+            else
+                ++*p->value;
+            return 1;
+        }
+        return 0;
+    }
+    if (word[0] != '-' || word[1] != '-') return 0;
+    const char *text = word + 2;
+    if (!strncmp(text, "qrat=", 5)) {
+        if (qrat_file) delete_array(qrat_file, strlen(qrat_file) + 1);
+        qrat_file = new_array<char>(strlen(text + 5) + 1);
+        strcpy(qrat_file, text + 5);
+        return 1;
+    }
+    Option *p = nullptr;
+    int value = 0;
+    if (!strncmp(text, "no-", 3) && (p = find_option(text + 3, strlen(text + 3)))) {
+        value = p->low;
+    } else if (const char *eq = strchr(text, '=')) {
+        p = find_option(text, static_cast<size_t>(eq - text));
+        if (!p) return 0;
+        const char *digits = eq + 1;
+        const bool negative = *digits == '-';
+        if (negative) digits++;
+        if (!*digits) return 0;
+        long long parsed = 0;
+        for (const char *c = digits; *c; c++) {
+            if (!isdigit(static_cast<unsigned char>(*c))) return 0;
+            if (parsed <= INT_MAX) parsed = parsed * 10 + (*c - '0');
+        }
+        if (negative) parsed = -parsed;
+        if (parsed < p->low) {
+            warn("capping '--%s' with minimum value %d", text, p->low);
+            parsed = p->low;
+        } else if (parsed > p->high) {
+            warn("capping '--%s' with maximum value %d", text, p->high);
+            parsed = p->high;
+        }
+        value = static_cast<int>(parsed);
+    } else {
+        p = find_option(text, strlen(text));
+        if (!p) return 0;
+        value = *p->value == p->high ? p->high : *p->value + 1;
+    }
+    *p->value = value;
+    if (p->value == &opts.bound) set_bound(value);
+    return 1;
+}
+
+void list_usage()
+{
+    size_t longest = 0;
+    for (const Option *p = option_table; p->name; p++)
+        if (strlen(p->name) > longest) longest = strlen(p->name);
+    printf("usage: tamis [<option> ...] [<in> [<out>]]\n"
+           "\n"
+           "where <option> is one of the following:\n"
+           "\n"
+           "-n              do not print the preprocessed formula\n"
+           "--<opt>=<v>     set option <opt> to <v> (also embedded in comments before the header)\n"
+           "--no-<opt>      set option <opt> to its minimum\n"
+           "--<opt>         raise option <opt> by one\n"
+           "\n");
+    for (const Option *p = option_table; p->name; p++) {
+        char head[128];
+        if (p->letter)
+            snprintf(head, sizeof head, "-%c | --%s=<v>", p->letter, p->name);
+        else
+            snprintf(head, sizeof head, "     --%s=<v>", p->name);
+        printf("%-*s %s (default %d)\n", static_cast<int>(longest + 8 + 8), head, p->description, p->def);
+    }
+    char head[128];
+    snprintf(head, sizeof head, "     --%s=<f>", "qrat");
+    printf("%-*s %s (output <f>)\n", static_cast<int>(longest + 8 + 8), head, "generate QRAT trace");
+}
+
+// The options after `range` in the table: those a file may embed.
+const Option *after_range()
+{
+    const Option *p = option_table;
+    while (p->value != &opts.range) p++;
+    return p + 1;
+}
+
 // ---------------------------------------------------------------------------
 // Stand-alone reader
 
@@ -2351,7 +2447,7 @@ void read_embedded_option(Reader &r, int *count)
         warn("unexpected character 0x%02x after embedded option: %s", r.ch, buffer);
         return;
     }
-    if (tamis_parse_option(buffer)) {
+    if (parse_long_opt(buffer)) {
         msg("embedded option: %s", buffer);
         (*count)++;
     } else {
@@ -2566,63 +2662,21 @@ void tamis_print(FILE *file)
     }
 }
 
+
 int tamis_parse_option(const char *word)
 {
-    if (!strcmp(word, "-n")) {
-        opts.output = 0;
-        return 1;
-    }
-    if (word[0] == '-' && word[1] && word[1] != '-' && !word[2]) {
-        for (Option *p = option_table; p->name; p++) {
-            if (p->letter != word[1]) continue;
-            if (*p->value == p->high)
-                warn("ignoring '-%c' (maximum value %d reached)", word[1], p->high);
-            else
-                ++*p->value;
-            return 1;
-        }
+    if (!parse_long_opt(word)) {
+        msg("invalid option: %s", word);
         return 0;
     }
-    if (word[0] != '-' || word[1] != '-') return 0;
-    const char *text = word + 2;
-    if (!strncmp(text, "qrat=", 5)) {
-        if (qrat_file) delete_array(qrat_file, strlen(qrat_file) + 1);
-        qrat_file = new_array<char>(strlen(text + 5) + 1);
-        strcpy(qrat_file, text + 5);
-        return 1;
-    }
-    Option *p = nullptr;
-    int value = 0;
-    if (!strncmp(text, "no-", 3) && (p = find_option(text + 3, strlen(text + 3)))) {
-        value = p->low;
-    } else if (const char *eq = strchr(text, '=')) {
-        p = find_option(text, static_cast<size_t>(eq - text));
-        if (!p) return 0;
-        const char *digits = eq + 1;
-        const bool negative = *digits == '-';
-        if (negative) digits++;
-        if (!*digits) return 0;
-        long long parsed = 0;
-        for (const char *c = digits; *c; c++) {
-            if (!isdigit(static_cast<unsigned char>(*c))) return 0;
-            if (parsed <= INT_MAX) parsed = parsed * 10 + (*c - '0');
-        }
-        if (negative) parsed = -parsed;
-        if (parsed < p->low) {
-            warn("capping '--%s' with minimum value %d", text, p->low);
-            parsed = p->low;
-        } else if (parsed > p->high) {
-            warn("capping '--%s' with maximum value %d", text, p->high);
-            parsed = p->high;
-        }
-        value = static_cast<int>(parsed);
-    } else {
-        p = find_option(text, strlen(text));
-        if (!p) return 0;
-        value = *p->value == p->high ? p->high : *p->value + 1;
-    }
-    *p->value = value;
-    if (p->value == &opts.bound) set_bound(value);
+    if (opts.help) list_usage();
+    if (opts.range)
+        for (const Option *p = after_range(); p->name; p++) printf("%s %d %d %d\n", p->name, p->def, p->low, p->high);
+    if (opts.defaults)
+        for (const Option *p = option_table; p->name; p++) printf("%s %d\n", p->name, p->def);
+    if (opts.embedded)
+        for (const Option *p = after_range(); p->name; p++) printf("c --%s=%d\n", p->name, p->def);
+    msg("option: %s", word);
     return 1;
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+#include <fstream>
+
 #include <map>
 #include <set>
 #include <string>
@@ -300,6 +304,50 @@ TEST_F(Tamis, PartialAssignmentOfTheOutermostBlock)
     EXPECT_EQ(tamis_getvalue(1), 1);
     EXPECT_EQ(tamis_getvalue(3), 0);  // not in the outermost block
     tamis_release();
+}
+
+// The stand-alone reader: embedded options before the header, a prefix and
+// clauses; the printer writes the formula back.
+TEST_F(Tamis, ReaderAndPrinter)
+{
+    char name[] = "/tmp/tamis-test-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        const char* text;
+        int ok;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"c --split=7\nc a comment\np cnf 3 2\na 1 0\ne 2 3 0\n1 2 0\n-2 3 0\n", 1,
+         "p cnf 3 2\na 1 0\ne 2 3 0\n1 2 0\n-2 3 0\n"},
+        {"p cnf 2 1\n1 2 0\n", 1, "p cnf 2 1\ne 1 2 0\n1 2 0\n"},
+        {"p cnf 2 2\n1 2 0\n", 0, nullptr},      // fewer clauses than announced
+        {"p cnf 2 1\na -1 0\n2 0\n", 0, nullptr},  // negative number in a prefix line
+        {"p cnf 2 1\n1 3 0\n", 0, nullptr},       // literal above the header's count
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(name);
+            out << c.text;
+        }
+        EXPECT_EQ(tamis_parse_file(name), c.ok) << c.text;
+        if (c.ok) {
+            if (c.text[0] == 'c') {
+                EXPECT_EQ(tamis_get_option_val("split"), 7);
+            }
+            FILE* printed = tmpfile();
+            tamis_print(printed);
+            rewind(printed);
+            std::string text;
+            for (int ch; (ch = fgetc(printed)) != EOF;) text += static_cast<char>(ch);
+            fclose(printed);
+            EXPECT_EQ(text, c.printed) << c.text;
+        }
+        tamis_release();
+    }
+    std::remove(name);
 }
 
 }  // namespace
