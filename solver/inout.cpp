@@ -105,7 +105,8 @@ public:
             if (c == '-' && token.text.size() == 1 && prefix.empty()) {
                 token.negative = true;
             } else if (isDigit(c)) {
-                token.magnitude = std::min(token.magnitude * 10 + static_cast<unsigned>(c - '0'), kSaturated);
+                const unsigned digit = static_cast<unsigned>(c - '0');
+                token.magnitude = token.magnitude >= kSaturated / 10 ? kSaturated : token.magnitude * 10 + digit;
             } else {
                 token.number = false;
             }

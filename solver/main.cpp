@@ -56,10 +56,10 @@ void checkCreatable(const std::string& name)
         if (S_ISDIR(info.st_mode) || access(name.c_str(), W_OK) != 0) throw UserError(cannotOpenForWriting(name));
         return;
     }
+    const bool missing = errno == ENOENT;
     const std::size_t slash = name.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    if (errno != ENOENT || stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        access(dir.c_str(), W_OK | X_OK) != 0)
+    if (!missing || stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(dir.c_str(), W_OK | X_OK) != 0)
         throw UserError(cannotOpenForWriting(name));
 }
 

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"after_zero.dqdimacs", "a 1 0 2 0\n", "text after the closing 0"},
         Malformed{"huge_literal.dqdimacs", "e 1 0\n1 2147483647 0\n", "larger than the largest supported variable"},
         Malformed{"huge_quant.dqdimacs", "e 99999999999999999999 0\n", "larger than the largest supported variable"},
+        // 2^64 + 1 must not wrap around to variable 1.
+        Malformed{"huge_wrapping.dqdimacs", "e 1 0\n18446744073709551617 0\n", "larger than the largest supported variable"},
         Malformed{"huge_header.dqdimacs", "p cnf 4000000000 1\n", "larger than the largest supported variable"},
         Malformed{"unknown_line.dqdimacs", "e 1 0\n+1 0\n", "unknown line kind '+1'"},
         Malformed{"glued_kind.dqdimacs", "a1 0\n", "unknown line kind 'a1'"},

@@ -25,10 +25,10 @@ TEST(Memory, SolvingACompetitionFormulaBeyondTheLimitIsAnError)
 {
     const std::string bench = benchDir();
     if (bench.empty()) GTEST_SKIP() << "shared benchmark formulas not found";
-    // The graph of this formula outgrows 100 MB within seconds, long before
-    // it is decided.
-    const RunResult run = runCorvel({"--quiet", bench + "/dqbf/satgen/mm-2x2-6-6-s.1.shuffled-as.sat03-1499.cnf.dqdimacs"},
-                                    "", 100);
+    // Within seconds this run outgrows 120 MB, inside the interpolating
+    // solver (its clause list grows), long before it is decided.
+    const RunResult run =
+        runCorvel({"--quiet", bench + "/dqbf/randgen/rg_DeQuBlRaGe_28_57_3551281699345080002.dqdimacs"}, "", 120);
     EXPECT_EQ(run.status, 255) << run.out << run.err;
     EXPECT_EQ(run.err, kOutOfMemory);
     EXPECT_EQ(run.out, "");
