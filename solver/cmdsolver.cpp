@@ -5,6 +5,7 @@
 
 #include "assertion.hpp"
 #include "aux.hpp"
+#include "children.hpp"
 #include "errors.hpp"
 #include "timelimit.hpp"
 
@@ -17,8 +18,6 @@
 #include <iostream>
 #include <ostream>
 #include <sstream>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 CommandLineSolver::CommandLineSolver(std::string cmd, unsigned maxVar, unsigned numClauses, double wall_budget)
@@ -78,72 +77,6 @@ std::string substituteFileName(const std::string& command, const std::string& fi
 
 namespace {
 
-// How the command ended.
-struct ShellExit {
-    int status = -1;  // exit status, or -1 when a signal ended it
-    int signal = 0;
-    bool timed_out = false;
-};
-
-double wallSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-// Runs the command line through the shell in a process group of its own and
-// waits for it. The time limit's handler kills that group, and with a budget
-// above 0 seconds the group is killed when the budget is spent.
-ShellExit runShell(const std::string& command_line, double budget)
-{
-    std::cout.flush();
-    std::cerr.flush();
-    const pid_t child = fork();
-    if (child < 0) throw UserError("Could not start the external QBF solver");
-    if (child == 0) {
-        setpgid(0, 0);
-        execl("/bin/sh", "sh", "-c", command_line.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    setpgid(child, child);
-    killProcessGroupOnTimeout(child);
-    const double deadline = wallSeconds() + budget;
-    ShellExit result;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, budget > 0 ? WNOHANG : 0);
-        if (done == child) break;
-        if (done < 0 && errno != EINTR) break;
-        if (budget > 0 && wallSeconds() >= deadline) {
-            kill(-child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.timed_out = true;
-            break;
-        }
-        if (budget > 0) usleep(10000);
-    }
-    // Whatever the command left running in its group goes with it.
-    kill(-child, SIGKILL);
-    killProcessGroupOnTimeout(0);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    return result;
-}
-
-// Removes the file when it goes.
-class RemovedFile {
-public:
-    explicit RemovedFile(std::string file) : name(std::move(file)) {}
-    ~RemovedFile() { std::remove(name.c_str()); }
-    RemovedFile(const RemovedFile&) = delete;
-    RemovedFile& operator=(const RemovedFile&) = delete;
-    const std::string& path() const { return name; }
-
-private:
-    std::string name;
-};
-
 // A fresh file in the temporary directory, created exclusively, written
 // through its own descriptor. Throws UserError when it cannot be made.
 std::string writeTemporaryQDIMACS(const CommandLineSolver& solver)
@@ -175,12 +108,15 @@ std::string writeTemporaryQDIMACS(const CommandLineSolver& solver)
 
 int CommandLineSolver::solve()
 {
-    ShellExit exit;
+    ChildExit exit;
     {
-        RemovedFile file(writeTemporaryQDIMACS(*this));
+        // Registered, so that the file also goes when the program is ended.
+        TemporaryFile file(writeTemporaryQDIMACS(*this));
         const std::string command_line = substituteFileName(command, file.path());
         std::cout << "Calling the external solver with command line '" << command_line << "' ... " << std::endl;
-        exit = runShell(command_line, budget);
+        // The command runs in a process group of its own that is killed with
+        // the program (signals, time limit) and when its budget is spent.
+        exit = runChild({"/bin/sh", "-c", command_line}, budget, "the external QBF solver");
     }
     // The value system() would return: the exit status in the second byte,
     // or the number of the signal that ended the command.
