@@ -68,6 +68,65 @@ TEST(Usage, NoArgumentPrintsBannerAndUsage)
     EXPECT_EQ(run.out.find("--file"), std::string::npos);
 }
 
+// The whole usage text as the option library lays it out, byte for byte.
+// Where the library wraps a help text, the line keeps its trailing blank.
+const char* const kUsage = R"(
+General options:
+  -h [ --help ]         Show available options
+  -c [ --config ] arg   Configuration file
+  -q [ --quiet ]        Suppress all status outputs
+  --outfile arg         Write formula into file after preprocessing
+  --timeout arg         Set time limit in seconds (0 = none)
+
+Preprocessor options:
+  --preprocess arg (=1)               Enable/disable the preprocessor
+  --cnf arg (=0)                      Do CNF-based preprocessing
+  --bce arg                           Use blocked clause elimination during 
+                                      preprocessing
+  --hidden arg                        Add hidden literals before BCE
+  --covered arg                       Add covered literals before BCE
+  --ic arg                            Eliminate implication chains
+  --resolution arg                    Eliminate variables by resolution
+  --univ_expand arg                   Eliminate variables by universal 
+                                      expansion
+  --gate arg                          Use gate detection
+  --no-deps                           Do not modify dependencies in the 
+                                      preprocessor
+  --dependency-scheme arg (=0)        Set a specific dependency scheme
+  --dependency-scheme-option arg (=0) Set a specific dependency scheme option
+
+Filter options:
+  --filter arg (=1)       Use SAT/UNSAT filter
+  --fast-refutation arg   Use fast refutation check with given value of k 
+                          (0=off)
+  --fast-verification arg Use fast verification check
+
+Core options:
+  --solve arg (=1)      Solve the formula
+  --unitpure arg        Use unit/pure detection
+  --puresyntactic arg   Use syntactic checks for unit and pure literals
+  --force-external-qbf  Solve all QBF subproblems using external QBF solver
+  --external-qbf arg    Solve QBF subproblems using an external solver
+  --quantorder arg (=4) Set a specific quantification order heuristic
+  --writeqbf            Write the resulting QBF formula to a file
+  --elim arg            Sets the elimination method (var|deplp|depcost|depexact
+                        )
+  --depelimscript arg   Path to the script for dependency elimination
+  --skolem arg          Compute Skolem functions and store them in the given 
+                        file
+  --skolem-interpol arg Optimize Skolem functions using interpolation
+  --skolem-factor arg   Optimize Skolem functions by factoring
+  --abc arg             Use ABC for Skolem function minimization
+
+)";
+
+TEST(Usage, TextIsExactlyTheGroupsInTheirOrder)
+{
+    const RunResult run = runCorvel({"--help", "--quiet"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Call with\n  " + corvelPath() + " [options] <input file>\n" + kUsage);
+}
+
 TEST(Usage, HelpWinsOverEverythingElse)
 {
     TempDir dir;
