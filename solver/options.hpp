@@ -6,16 +6,17 @@
 class Henkinsolver;
 
 // Option values that only the run driver uses; the others go straight into
-// the solver.
+// the solver. The option table (optiontable.cpp) sets every field; their
+// defaults are written there.
 struct RunOptions {
     bool usage_shown = false;  // the run is over, with exit status 0
     std::string input_file;
     std::string outfile;
-    bool preprocess = true;
-    bool filter = true;
-    unsigned fast_refutation = 1;
+    bool preprocess = false;
+    bool filter = false;
+    unsigned fast_refutation = 0;
     bool fast_verification = false;
-    bool solve = true;
+    bool solve = false;
     bool skolem_given = false;
     std::string skolem_file;
     std::string abc;
@@ -25,7 +26,7 @@ struct RunOptions {
 };
 
 // Parses the command line and the configuration file it names, prints the
-// banner, the usage text and the [CONFIG] block as requested, configures the
-// solver and arms the time limit. Invalid options end the process with an
-// "[ERROR] " line and exit status 255.
+// banner and the usage text as requested, applies the values to the solver
+// (arming the time limit on the way) and prints the [CONFIG] block. Invalid
+// options end the process with an "[ERROR] " line and exit status 255.
 RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver);
