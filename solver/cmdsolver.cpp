@@ -4,9 +4,9 @@
 #include "qbfsolver.hpp"
 
 #include "assertion.hpp"
-#include "aux.hpp"
 #include "children.hpp"
 #include "errors.hpp"
+#include "literals.hpp"
 #include "timelimit.hpp"
 
 #include <cerrno>

@@ -2,8 +2,8 @@
 #include "debug.hpp"
 
 #include "assertion.hpp"
-#include "aux.hpp"
 #include "henkinsolver.hpp"
+#include "literals.hpp"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #include "henkinsolver.hpp"
 
 #include "assertion.hpp"
-#include "aux.hpp"
+#include "literals.hpp"
 #include "qbfsolver.hpp"
 #include "skolem.hpp"
 

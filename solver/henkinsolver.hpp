@@ -29,7 +29,7 @@ class SkolemEntry;
 
 class Henkinsolver {
 public:
-    using Clause = std::vector<unsigned>;  // internal literals, see aux.hpp
+    using Clause = std::vector<unsigned>;  // internal literals, see literals.hpp
 
     enum SatValue : std::int32_t { UNKNOWN = 0, SAT = 10, UNSAT = 20, QBF = 30 };
 

@@ -11,7 +11,7 @@
 // with its number, and a stream that breaks while reading (a corrupt or
 // truncated gzip member) is an error rather than an early end of the input.
 #include "assertion.hpp"
-#include "aux.hpp"
+#include "literals.hpp"
 #include "debug.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"

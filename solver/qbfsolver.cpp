@@ -3,7 +3,7 @@
 #include "qbfsolver.hpp"
 
 #include "assertion.hpp"
-#include "aux.hpp"
+#include "literals.hpp"
 
 #include <algorithm>
 #include <tamis.h>

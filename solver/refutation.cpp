@@ -5,8 +5,8 @@
 // the copies of some universal it depends on differ. A false QBF proves the
 // DQBF false; any other answer leaves it undecided.
 #include "assertion.hpp"
-#include "aux.hpp"
 #include "henkinsolver.hpp"
+#include "literals.hpp"
 #include "qbfsolver.hpp"
 
 #include <iostream>

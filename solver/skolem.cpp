@@ -1,8 +1,8 @@
 #include "skolem.hpp"
 
 #include "assertion.hpp"
-#include "aux.hpp"
 #include "henkinsolver.hpp"
+#include "literals.hpp"
 
 #include <algorithm>
 #include <iostream>

@@ -1,5 +1,5 @@
 // DQDIMACS reading and writing, in process.
-#include "aux.hpp"
+#include "literals.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
 #include "formulafile.hpp"
