@@ -22,7 +22,7 @@ Henkinsolver::Henkinsolver()
       h_core_options(NUM_CORE_OPTIONS, false),
       h_dependency_scheme(STANDARD),
       h_dependency_scheme_option(REMOVE),
-      h_dep_elim_script("../tools/dep_elim_dc.py")
+      h_dep_elim_script("../tools/dep-elim.py")
 {
     setOption(PreprocessorOption::GATE_DETECTION, true);
     setOption(PreprocessorOption::HIDDEN_LITERALS, true);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SkolemEntry;
@@ -180,6 +181,12 @@ public:
     SatValue solveVarElim();
     SatValue quantifyExist(pravix::EdgeRef& f);
     SatValue quantifyHenkin(pravix::EdgeRef& f, unsigned varToQuant);
+
+    // --- dependency elimination by script (solve_dep.cpp) ---
+    SatValue solveDepElim();
+    // Splits e into e (standing for it where u is 0) and a new copy (where u
+    // is 1), neither depending on u; (0, 0) when e does not depend on u.
+    std::pair<unsigned, unsigned> eliminateDependency(pravix::EdgeRef& f, unsigned exist_var, unsigned univ_var);
 
     // --- unit and pure variables (purevars.cpp) ---
     enum class PureStatus : unsigned { POSITIVE = 0, NEGATIVE = 1, BOTH = 2, IRRELEVANT = 3 };

@@ -26,8 +26,7 @@ Henkinsolver::SatValue Henkinsolver::solve()
     case DEP_LP:
     case DEP_COST:
     case VAR_COST:
-        // Dependency elimination by script is not part of this build; the
-        // expansion loop decides the formula instead.
+        return solveDepElim();
     case VAR_NUM:
         return solveVarElim();
     }

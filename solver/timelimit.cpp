@@ -4,6 +4,11 @@
 #include <ctime>
 #include <unistd.h>
 
+namespace {
+timer_t cpu_timer;
+bool cpu_timer_armed = false;
+}  // namespace
+
 bool setCpuTimeout(SignalHandler handler, double seconds)
 {
     struct sigaction action {};
@@ -18,6 +23,8 @@ bool setCpuTimeout(SignalHandler handler, double seconds)
     timer_t timer;
     // The timer lives until the process ends; nothing ever deletes it.
     if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) return false;
+    cpu_timer = timer;
+    cpu_timer_armed = true;
 
     itimerspec expiry {};
     expiry.it_value.tv_sec = static_cast<time_t>(seconds);
@@ -49,4 +56,13 @@ void timeoutHandler(int)
         left -= static_cast<size_t>(written);
     }
     _exit(99);
+}
+
+double cpuSecondsLeft()
+{
+    itimerspec left {};
+    if (!cpu_timer_armed || timer_gettime(cpu_timer, &left) != 0) return 0;
+    const double seconds = static_cast<double>(left.it_value.tv_sec) + static_cast<double>(left.it_value.tv_nsec) * 1e-9;
+    // A disarmed timer reads 0; the limit is then as good as reached.
+    return seconds > 0 ? seconds : 1e-3;
 }

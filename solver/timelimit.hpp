@@ -15,3 +15,8 @@ void timeoutHandler(int signal);
 // While a child process group runs, the time-out handler kills it before it
 // ends the process, so that no child outlives the time limit. 0 forgets it.
 void killProcessGroupOnTimeout(int process_group);
+
+// CPU seconds left until the time limit armed by setCpuTimeout, 0 when none is
+// armed. A process that waits for a child uses no CPU time meanwhile, so it
+// gives the child this much wall-clock time.
+double cpuSecondsLeft();
