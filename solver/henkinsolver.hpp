@@ -250,6 +250,8 @@ private:
     // The matrix as clauses and one past the highest variable they use.
     std::vector<Clause> clausesForWriting(unsigned& next_free) const;
     void startManager();
+    // The unit and pure pass the options ask for, if any.
+    void unitPurePass();
 
     std::unique_ptr<pravix::Manager> h_aig_obj;
     SatValue solution_status;

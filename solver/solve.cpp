@@ -62,16 +62,18 @@ std::unique_ptr<NextVariableSelection> makeHeuristic(Henkinsolver::QuantOrder or
 
 }  // namespace
 
+void Henkinsolver::unitPurePass()
+{
+    if (!getOption(CoreOption::UNIT_PURE)) return;
+    if (getOption(CoreOption::PURE_SYNTACTIC))
+        quantifyAllVarPureSyntactic();
+    else
+        quantifyAllVarPureSemantic();
+}
+
 Henkinsolver::SatValue Henkinsolver::solveVarElim()
 {
     h_dqbf_elim_timer.start();
-    const auto unitPurePass = [this]() {
-        if (!getOption(CoreOption::UNIT_PURE)) return;
-        if (getOption(CoreOption::PURE_SYNTACTIC))
-            quantifyAllVarPureSyntactic();
-        else
-            quantifyAllVarPureSemantic();
-    };
     unitPurePass();
     if (solution_status == UNKNOWN && h_aig.isZeroSemantic()) solution_status = UNSAT;
     if (solution_status != UNKNOWN) {

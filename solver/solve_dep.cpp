@@ -57,13 +57,6 @@ Henkinsolver::SatValue Henkinsolver::solveDepElim()
 {
     h_dqbf_elim_timer.start();
     const bool verbose = getOption(CoreOption::VERBOSE);
-    const auto unitPurePass = [this]() {
-        if (!getOption(CoreOption::UNIT_PURE)) return;
-        if (getOption(CoreOption::PURE_SYNTACTIC))
-            quantifyAllVarPureSyntactic();
-        else
-            quantifyAllVarPureSemantic();
-    };
     const auto finish = [this]() {
         h_dqbf_elim_timer.stop();
         return solution_status;

@@ -23,14 +23,15 @@ bool setCpuTimeout(SignalHandler handler, double seconds)
     timer_t timer;
     // The timer lives until the process ends; nothing ever deletes it.
     if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) return false;
-    cpu_timer = timer;
-    cpu_timer_armed = true;
 
     itimerspec expiry {};
     expiry.it_value.tv_sec = static_cast<time_t>(seconds);
     expiry.it_value.tv_nsec =
         static_cast<long>((seconds - static_cast<double>(expiry.it_value.tv_sec)) * 1e9);
-    return timer_settime(timer, 0, &expiry, nullptr) == 0;
+    if (timer_settime(timer, 0, &expiry, nullptr) != 0) return false;
+    cpu_timer = timer;
+    cpu_timer_armed = true;
+    return true;
 }
 
 namespace {
