@@ -1,6 +1,6 @@
 #include "pipedchild.hpp"
 
-#include "timelimit.hpp"
+#include "children.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -81,9 +81,12 @@ PipedChild::PipedChild(const std::vector<std::string>& argv)
     }
     std::cout.flush();
     std::cerr.flush();
+    // No ending signal may come between the fork and the registration.
+    const ChildSignalsBlocked blocked;
     pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        blocked.restoreInChild();
         if (dup2(input[0], STDIN_FILENO) >= 0 && dup2(output[1], STDOUT_FILENO) >= 0) execvp(args[0], args.data());
         const int error = errno;
         (void)!write(report[1], &error, sizeof error);
@@ -101,7 +104,7 @@ PipedChild::PipedChild(const std::vector<std::string>& argv)
         return;
     }
     setpgid(pid, pid);
-    killProcessGroupOnTimeout(pid);
+    registerChildGroup(pid);
     // Writes come back partial instead of blocking, so that a child that
     // answers before it has read everything cannot deadlock the exchange.
     fcntl(to_child, F_SETFL, fcntl(to_child, F_GETFL) | O_NONBLOCK);
@@ -126,7 +129,7 @@ PipedChild::~PipedChild()
         kill(-pid, SIGKILL);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        killProcessGroupOnTimeout(0);
+        unregisterChildGroup(pid);
     }
 }
 
@@ -137,11 +140,12 @@ void PipedChild::reap(int& wait_status, bool& done, double deadline)
         if (got == pid) {
             // What the child left running in its group goes with it.
             kill(-pid, SIGKILL);
-            killProcessGroupOnTimeout(0);
+            unregisterChildGroup(pid);
             pid = -1;
             done = true;
         } else if (got < 0 && errno != EINTR) {
             wait_status = 0;
+            unregisterChildGroup(pid);
             pid = -1;
             done = true;
         } else if (deadline > 0) {

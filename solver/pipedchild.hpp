@@ -1,8 +1,9 @@
 // A helper program the solver talks to through pipes.
 //
 // The program is started from an argument vector (the first word is searched
-// in PATH), never through a shell, in a process group of its own that the
-// time limit kills. Its standard input and output are pipes to this process;
+// in PATH), never through a shell, in a process group of its own that is
+// registered with the program's children (children.hpp), so the time limit
+// and the ending signals kill it. Its standard input and output are pipes to this process;
 // its standard error is inherited, so nothing it writes there can block it.
 #pragma once
 
