@@ -23,7 +23,7 @@ Henkinsolver::Henkinsolver()
       h_core_options(NUM_CORE_OPTIONS, false),
       h_dependency_scheme(STANDARD),
       h_dependency_scheme_option(REMOVE),
-      h_dep_elim_script("../tools/dep_elim_dc.py")
+      h_dep_elim_script("../tools/dep-elim.py")
 {
     qbf_solver_factory = std::make_unique<DepQBFFactory>();
     setOption(PreprocessorOption::GATE_DETECTION, true);

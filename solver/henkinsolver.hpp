@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QBFSolverFactory;
@@ -183,6 +184,12 @@ public:
     SatValue quantifyExist(pravix::EdgeRef& f);
     SatValue quantifyHenkin(pravix::EdgeRef& f, unsigned varToQuant);
 
+    // --- dependency elimination by script (solve_dep.cpp) ---
+    SatValue solveDepElim();
+    // Splits e into e (standing for it where u is 0) and a new copy (where u
+    // is 1), neither depending on u; (0, 0) when e does not depend on u.
+    std::pair<unsigned, unsigned> eliminateDependency(pravix::EdgeRef& f, unsigned exist_var, unsigned univ_var);
+
     // --- unit and pure variables (purevars.cpp) ---
     enum class PureStatus : unsigned { POSITIVE = 0, NEGATIVE = 1, BOTH = 2, IRRELEVANT = 3 };
     std::map<unsigned, PureStatus> checkPureVariables(const pravix::EdgeRef& f) const;
@@ -255,6 +262,8 @@ private:
     // The matrix as clauses and one past the highest variable they use.
     std::vector<Clause> clausesForWriting(unsigned& next_free) const;
     void startManager();
+    // The unit and pure pass the options ask for, if any.
+    void unitPurePass();
 
     std::unique_ptr<pravix::Manager> h_aig_obj;
     SatValue solution_status;

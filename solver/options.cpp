@@ -7,6 +7,7 @@
 #include "timelimit.hpp"
 
 #include <boost/program_options.hpp>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -45,6 +46,18 @@ po::typed_value<Unsigned32>* unsignedValue(unsigned default_value)
 }
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
+
+// The shipped script of the checkout the program was built in: build/corvel
+// finds tools/dep-elim.py from any working directory. Relative to the
+// working directory, as the solver's own default, when the program's path
+// cannot be read.
+std::string defaultDepElimScript(const std::string& fallback)
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return fallback;
+    return (program.parent_path().parent_path() / "tools" / "dep-elim.py").string();
+}
 
 const char* nameOf(Henkinsolver::QuantOrder order)
 {
@@ -194,7 +207,8 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
         ("quantorder", unsignedValue(4), "Set a specific quantification order heuristic")
         ("writeqbf", "Write the resulting QBF formula to a file")
         ("elim", po::value<std::string>(), "Sets the elimination method (var|deplp|depcost|depexact)")
-        ("depelimscript", po::value<std::string>(), "Path to the script for dependency elimination")
+        ("depelimscript", po::value<std::string>()->default_value(defaultDepElimScript(solver.getDepElimScript())),
+         "Path to the script for dependency elimination")
         ("skolem", po::value<std::string>(), "Compute Skolem functions and store them in the given file")
         ("skolem-interpol", po::value<bool>(), "Optimize Skolem functions using interpolation")
         ("skolem-factor", po::value<bool>(), "Optimize Skolem functions by factoring")
@@ -249,7 +263,7 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
     if (run.external_qbf_given)
         solver.setQBFSolverFactory(
             std::make_unique<CommandLineSolverFactory>(run.external_qbf, values.number("timeout", 0)));
-    if (values.given("depelimscript")) solver.setDepElimScript(values.text("depelimscript", ""));
+    solver.setDepElimScript(values.text("depelimscript", solver.getDepElimScript()));
 
     solver.setOption(PO::BLOCKED_CLAUSES, bce);
     solver.setOption(PO::COVERED_LITERALS, covered);

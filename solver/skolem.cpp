@@ -114,6 +114,20 @@ void SkolemQHenkin::computeSkolem(pravix::Manager*, const std::vector<pravix::Ed
     }
 }
 
+void SkolemDepElim::computeSkolem(pravix::Manager*, const std::vector<pravix::EdgeRef>& var2aig,
+                                  SkolemTable& result)
+{
+    CORVEL_ASSERT(uVar < var2aig.size());
+    CORVEL_ASSERT(eVar0 != eVar1);
+    const auto sk_0 = result.find(eVar0);
+    const auto sk_1 = result.find(eVar1);
+    CORVEL_ASSERT(sk_0 != result.end());
+    CORVEL_ASSERT(sk_1 != result.end());
+    result[variable] = var2aig[uVar].ite(sk_1->second, sk_0->second);
+    if (eVar0 != variable) result.erase(eVar0);
+    if (eVar1 != variable) result.erase(eVar1);
+}
+
 void Henkinsolver::pushSkolemUnitPure(unsigned var, bool value)
 {
     skolem_data.push_back(std::make_unique<SkolemUnitPure>(var, !value));

@@ -60,6 +60,24 @@ private:
     bool factoring;
 };
 
+// Removal of the dependency of variable on uVar: eVar0 stood for variable
+// where uVar is false, its new copy eVar1 where uVar is true.
+class SkolemDepElim : public SkolemEntry {
+public:
+    SkolemDepElim(unsigned uVar, unsigned variable, unsigned eVar0, unsigned eVar1)
+        : uVar(uVar), variable(variable), eVar0(eVar0), eVar1(eVar1)
+    {
+    }
+    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+                       SkolemTable& result) override;
+
+private:
+    unsigned uVar;
+    unsigned variable;
+    unsigned eVar0;
+    unsigned eVar1;
+};
+
 // Universal expansion of uVar: vars1[i] is the copy of vars[i] that stood for
 // it where uVar is true.
 class SkolemQHenkin : public SkolemEntry {
