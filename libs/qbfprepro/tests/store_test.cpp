@@ -1,0 +1,3 @@
+#include "Instance.hpp"
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) { qbf::Instance instance; EXPECT_EQ(instance._variables, 0); }
