@@ -1,8 +1,7 @@
 // Entry point of corvel: one solve from the command line to the exit status.
 //
-// The clause-level preprocessor and the two filters (fast refutation and fast
-// verification) are not part of this build; the driver skips them, as if
-// "preprocess" and "filter" were off.
+// The two filters (fast refutation and fast verification) are not part of
+// this build; the driver skips them, as if "filter" were off.
 #include "abc.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
@@ -126,9 +125,20 @@ int run(int argc, char** argv)
             std::cout.flush();
         }
 
-        // No verdict yet: preprocessing, which may find one, is not part of
-        // this build.
         Henkinsolver::SatValue result = Henkinsolver::UNKNOWN;
+        if (options.preprocess) {
+            result = solver.preprocess();
+            if (verbose) {
+                std::cout << "DQBF problem with " << solver.getNumExistentials() << " existential and "
+                          << solver.getNumUnivVars() << " universal variables, ";
+                if (solver.isAIGValid())
+                    std::cout << solver.getNumAIGNodes() << " AIG nodes ";
+                else
+                    std::cout << solver.getNumClauses() << " clauses ";
+                std::cout << "and " << solver.getNumDependencies() << " dependencies remains to be solved." << '\n'
+                          << "Time for preprocessing " << seconds(solver.getPreprocessingTime()) << std::endl;
+            }
+        }
 
         if (!options.outfile.empty()) writePreprocessedFormula(solver, options);
 
