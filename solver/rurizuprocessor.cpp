@@ -101,9 +101,11 @@ Henkinsolver::SatValue Henkinsolver::preprocess()
         matrix.clear();
         matrix.shrink_to_fit();
         instance->_depend.resize(static_cast<std::size_t>(instance->_variables));
-        for (const int e : prefix[1].second)
-            for (const unsigned u : h_dependencies[static_cast<unsigned>(e)])
-                instance->addDependency(static_cast<unsigned>(e), u);
+        // The placeholder 0 leads the existential block and has no set.
+        for (std::size_t i = 1; i < prefix[1].second.size(); ++i) {
+            const unsigned e = static_cast<unsigned>(prefix[1].second[i]);
+            for (const unsigned u : h_dependencies[e]) instance->addDependency(e, u);
+        }
 
         instance->unitPropagation();
         instance->equivalenceReduction();

@@ -97,7 +97,7 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
 TEST(Output, VerboseRunShowsPhasesAndStatistics)
 {
     TempDir dir;
-    const RunResult run = runCorvel({dir.write("f.dqdimacs", kQbf)});
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", kQbf)});
     EXPECT_EQ(run.status, 20);
     EXPECT_EQ(run.err, "");
     for (const char* line : {"[PARSER] Number of universal variables: 2\n",
@@ -117,8 +117,9 @@ TEST(Output, EliminationReportsTheOrderAndItsSteps)
 {
     TempDir dir;
     // e3 = u1 and e4 = u2: a cycle that no unit or pure variable removes.
-    const RunResult run = runCorvel(
-        {dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
+    // Preprocessing would replace both by their universals.
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n"
+                                                                                  "-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
     EXPECT_EQ(run.status, 10);
     for (const char* line : {"DQBF problem with 2 existential and 2 universal variables, ",
                              "Heuristic for quantification order: CycleRemoverQBFVariableSelectionExact\n",
@@ -131,7 +132,7 @@ TEST(Output, SolveOffLeavesEvenAQBFUnknown)
 {
     TempDir dir;
     for (const std::string& formula : {kQbf, kDqbf, kNoClauses}) {
-        const RunResult run = runCorvel({"-q", "--solve", "0", dir.write("f", formula)});
+        const RunResult run = runCorvel({"-q", "--preprocess", "0", "--solve", "0", dir.write("f", formula)});
         EXPECT_EQ(run.status, 0);
         expectQuietOutput(run, "UNKNOWN");
     }
@@ -298,8 +299,8 @@ TEST(Config, OptionValuesShowInTheBlock)
         args.push_back(formula);
         // In the temporary directory: the Skolem case writes out.aig.
         const RunResult run = runCorvel(args, dir.path());
-        // The external QBF back ends are not part of this build.
-        EXPECT_EQ(run.status, c.args[0] == "--force-external-qbf" ? 255 : 10) << run.err;
+        // Preprocessing decides the formula before any back end is needed.
+        EXPECT_EQ(run.status, 10) << run.err;
         EXPECT_EQ(configLines(run.out), configWith(formula, c.changes)) << c.args[0];
     }
 }
@@ -417,7 +418,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     TempDir dir;
     const std::string input = dir.write("in.dqdimacs", kDqbf);
     const std::string out = dir.path() + "/out.dqdimacs";
-    const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", out, input});
+    // Without preprocessing the formula is written as it was read.
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", out, input});
     EXPECT_EQ(run.status, 10) << run.err;
     EXPECT_EQ(readFile(out), "c Created from '" + input +
                                  "' by preprocessing\np cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n");
@@ -438,7 +440,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     };
     for (const auto& name : names) {
         dir.write(name.input, kNoClauses);
-        const RunResult automatic = runCorvel({"-q", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
+        const RunResult automatic =
+            runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
         EXPECT_EQ(automatic.status, 10) << automatic.err;
         EXPECT_EQ(readFile(dir.path() + "/" + name.expected),
                   "c Created from '" + std::string(name.input) + "' by preprocessing\np cnf 2 0\na 1 0\nd 2 1 0\n")
