@@ -18,12 +18,8 @@ bool Instance::pushUnit(int l, bool allowUniversal)
     if (_unit.count(l) != 0) return false;
     if (_unit.count(negate(l)) != 0)
         throw UNSATException(elapsed()) << "contradictionary unit clause in unprocessed unit set -> unsatisfiable";
+    // The Skolem record is made when the unit is propagated (see there).
     assert(skolem_data_ptr != nullptr);
-    // A universal variable keeps its own input as Skolem function: the
-    // formula left behind no longer contains it, so the functions built for
-    // it hold for both of its values. A constant would not be a certificate.
-    if (!universal)
-        skolem_data_ptr->push_back(std::make_unique<SkolemUnitPure>(static_cast<unsigned>(var(l)), (l & 1) != 0));
     _unit.insert(l);
     return true;
 }
@@ -76,6 +72,14 @@ bool Instance::unitPropagation()
             litpos._value = LTrue;
             litneg._value = LFalse;
             --_nActiveVariables;
+            // Recorded only now that the variable leaves the formula: while
+            // the unit was pending, other variables may have been replaced
+            // by it, and their records must be replayed after this one.
+            // A universal keeps its own input as Skolem function: the
+            // formula left behind holds for both of its values.
+            if (litpos._quantor == Existential)
+                skolem_data_ptr->push_back(
+                    std::make_unique<SkolemUnitPure>(static_cast<unsigned>(var(l)), (l & 1) != 0));
             if (!litpos._used) {
                 assert(litneg._used == false);
                 assertEmpty();
