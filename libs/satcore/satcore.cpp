@@ -41,6 +41,10 @@ IncrementalSolver::IncrementalSolver()
     // would ignore preferred values, so they are off.
     _solver->set("phase", 0);
     _solver->set("lucky", 0);
+    // The library reports some events (a falsified clause found at the top
+    // level, for one) on standard output unless told to be quiet; the
+    // program's output is its own.
+    _solver->set("quiet", 1);
 }
 
 IncrementalSolver::~IncrementalSolver() = default;
