@@ -239,7 +239,7 @@ TEST_F(PreproTest, FreshStatisticsAreZero)
     EXPECT_EQ(out.str().find(" 1"), std::string::npos);
     std::ostringstream levels;
     auto loaded = make({{1}, {{3, {1}}}, {{-3, 1, 4}}});
-    qbf::Clause clause({L(-3)});
+    qbf::Clause clause(std::vector<int>{L(-3)});
     loaded->printClauseWithLevels(levels, &clause);
     EXPECT_EQ(levels.str(), "{ -3e1 }");
 }
