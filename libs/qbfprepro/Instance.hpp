@@ -316,15 +316,18 @@ public:
     // verdict "empty clause by for all reduction". The vector's clauses
     // belong to the call: those not added when a verdict leaves are deleted.
     void addShortenedClauses(std::vector<Clause*>& clauses, bool resetStatus);
-    // Applies fn(t) to every clause in the list, tolerating the removal of
-    // the visited clause.
-    template <typename Fn>
-    void forEachClause(Fn fn)
+    // Calls visit(y) for every literal y of every clause that contains c:
+    // the partners of c's binary clauses (the implications of -c) and the
+    // literals of c's n-ary clauses, c itself included.
+    template <typename Visit>
+    void forEachClauseLiteral(int c, const Visit& visit) const
     {
-        for (Clause* c = _firstClause; c != nullptr;) {
-            Clause* next = c->_next;
-            fn(c);
-            c = next;
+        const LiteralInfo& binaries = info(negate(c));
+        for (std::uint32_t i = 0; i < binaries._nImplications; ++i) visit(binaries._implications[i]);
+        const LiteralInfo& nary = info(c);
+        for (std::uint32_t i = 0; i < nary._nNaryClauses; ++i) {
+            const Clause* clause = nary._naryClauses[i];
+            for (std::uint64_t k = 0; k < clause->_size; ++k) visit(clause->_lits[k]);
         }
     }
 
@@ -374,13 +377,7 @@ void Instance::searchPath(const std::vector<int>& start, Function filter, std::v
     while (!stack.empty()) {
         const int c = stack.back();
         stack.pop_back();
-        const LiteralInfo& binaries = info(negate(c));
-        for (std::uint32_t i = 0; i < binaries._nImplications; ++i) visit(binaries._implications[i]);
-        const LiteralInfo& nary = info(c);
-        for (std::uint32_t i = 0; i < nary._nNaryClauses; ++i) {
-            const Clause* clause = nary._naryClauses[i];
-            for (std::uint64_t k = 0; k < clause->_size; ++k) visit(clause->_lits[k]);
-        }
+        forEachClauseLiteral(c, visit);
     }
 }
 
@@ -393,24 +390,13 @@ void Instance::searchResolutionPath(const std::vector<int>& start, Function filt
         if (!seen[y] && filter(var(y))) stack.push_back(y);
         seen[y] = true;
     };
-    // Every clause that contains c: the binary ones through the implications
-    // of -c, the n-ary ones through c's own record.
-    const auto clausesWith = [&](int c) {
-        const LiteralInfo& binaries = info(negate(c));
-        for (std::uint32_t i = 0; i < binaries._nImplications; ++i) visit(binaries._implications[i]);
-        const LiteralInfo& nary = info(c);
-        for (std::uint32_t i = 0; i < nary._nNaryClauses; ++i) {
-            const Clause* clause = nary._naryClauses[i];
-            for (std::uint64_t k = 0; k < clause->_size; ++k) visit(clause->_lits[k]);
-        }
-    };
-    for (const int s : start) clausesWith(s);
+    for (const int s : start) forEachClauseLiteral(s, visit);
     // A path leaves a clause through a literal and enters the next clause
     // through its complement.
     while (!stack.empty()) {
         const int c = stack.back();
         stack.pop_back();
-        clausesWith(negate(c));
+        forEachClauseLiteral(negate(c), visit);
     }
 }
 

@@ -132,25 +132,24 @@ void Instance::removeDeadClauses(bool release)
     for (Clause* c = _firstClause; c != nullptr;) c = c->_dead ? removeClause(c, release) : c->_next;
 }
 
-void Instance::removeDeadClausesFromAllOccurenceLists()
+namespace {
+
+// Applies a purge of the literal records to both records of every active variable.
+void purgeAll(Instance& instance, void (LiteralInfo::*purge)())
 {
-    for (int v = 0; v < _variables; ++v) {
-        if (!info(lit(v)).active()) continue;
-        assert(info(negate(lit(v))).active());
-        info(lit(v)).removeDeadClauses();
-        info(negate(lit(v))).removeDeadClauses();
+    for (int v = 0; v < instance._variables; ++v) {
+        if (!instance.info(lit(v)).active()) continue;
+        assert(instance.info(negate(lit(v))).active());
+        (instance.info(lit(v)).*purge)();
+        (instance.info(negate(lit(v))).*purge)();
     }
 }
 
-void Instance::removeFlaggedClausesFromAllOccurenceLists()
-{
-    for (int v = 0; v < _variables; ++v) {
-        if (!info(lit(v)).active()) continue;
-        assert(info(negate(lit(v))).active());
-        info(lit(v)).removeFlaggedClauses();
-        info(negate(lit(v))).removeFlaggedClauses();
-    }
-}
+} // namespace
+
+void Instance::removeDeadClausesFromAllOccurenceLists() { purgeAll(*this, &LiteralInfo::removeDeadClauses); }
+
+void Instance::removeFlaggedClausesFromAllOccurenceLists() { purgeAll(*this, &LiteralInfo::removeFlaggedClauses); }
 
 LiteralInfo* Instance::minOccurrenceLiteral(const Clause* clause) const
 {

@@ -48,6 +48,22 @@ public:
         }
     }
 
+    // Every active variable with a SAT variable, the pending units, every
+    // binary and every n-ary clause in full.
+    void addWholeMatrix()
+    {
+        for (int v = 0; v < _instance._variables; ++v)
+            if (_instance.info(lit(v)).active()) varmap[v] = solver.newVar();
+        addUnits();
+        addBinaries(false);
+        std::vector<satcore::Lit> clause;
+        for (const Clause* c = _instance._firstClause; c != nullptr; c = c->_next) {
+            clause.clear();
+            for (std::uint64_t i = 0; i < c->_size; ++i) clause.push_back(translate(c->_lits[i]));
+            solver.addClause(clause);
+        }
+    }
+
     satcore::IncrementalSolver solver;
     std::vector<int> varmap;
 
@@ -158,16 +174,7 @@ void Instance::trivialFalsityCheck()
             break;
         }
     }
-    for (int v = 0; v < _variables; ++v)
-        if (info(lit(v)).active()) problem.varmap[v] = problem.solver.newVar();
-    problem.addUnits();
-    problem.addBinaries(false);
-    std::vector<satcore::Lit> clause;
-    for (const Clause* c = _firstClause; c != nullptr; c = c->_next) {
-        clause.clear();
-        for (std::uint64_t i = 0; i < c->_size; ++i) clause.push_back(problem.translate(c->_lits[i]));
-        problem.solver.addClause(clause);
-    }
+    problem.addWholeMatrix();
     if (problem.solver.solve() != satcore::Value::True)
         throw UNSATException(elapsed()) << "pure sat instance is not satisfiable -> unsatisfiable";
     if (!universalOccurs)
@@ -201,16 +208,7 @@ void Instance::outerUniversalTrivialChecks()
     std::cout << "c outer level is universal" << std::endl
               << "c #variables " << blocks.front().second.size() << std::endl;
     ExistentialProblem problem(*this);
-    for (int v = 0; v < _variables; ++v)
-        if (info(lit(v)).active()) problem.varmap[v] = problem.solver.newVar();
-    problem.addUnits();
-    problem.addBinaries(false);
-    std::vector<satcore::Lit> clause;
-    for (const Clause* c = _firstClause; c != nullptr; c = c->_next) {
-        clause.clear();
-        for (std::uint64_t i = 0; i < c->_size; ++i) clause.push_back(problem.translate(c->_lits[i]));
-        problem.solver.addClause(clause);
-    }
+    problem.addWholeMatrix();
     std::cout << "check # " << 0 << std::endl;
     std::vector<satcore::Lit> assumptions;
     for (const int v : blocks.front().second) assumptions.push_back(problem.translate(negate(lit(v))));

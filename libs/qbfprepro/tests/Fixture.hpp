@@ -90,27 +90,28 @@ inline std::set<unsigned> deps(const qbf::Instance& instance, int var)
     return instance._depend[static_cast<std::size_t>(var)];
 }
 
-// The message of the verdict an action throws; empty when none.
-template <typename Action>
-std::string unsatMessage(Action action)
+// The message of the verdict of type Verdict an action throws; empty when none.
+template <typename Verdict, typename Action>
+std::string verdictMessage(Action action)
 {
     try {
         action();
-    } catch (const qbf::UNSATException& e) {
+    } catch (const Verdict& e) {
         return e.what();
     }
     return "";
 }
 
 template <typename Action>
+std::string unsatMessage(Action action)
+{
+    return verdictMessage<qbf::UNSATException>(action);
+}
+
+template <typename Action>
 std::string satMessage(Action action)
 {
-    try {
-        action();
-    } catch (const qbf::SATException& e) {
-        return e.what();
-    }
-    return "";
+    return verdictMessage<qbf::SATException>(action);
 }
 
 } // namespace qbftest
