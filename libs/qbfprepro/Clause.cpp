@@ -10,11 +10,20 @@
 
 namespace qbf {
 
-Clause::Clause(const std::vector<int>& literals)
-    : _lits(new int[literals.size()]), _size(literals.size())
+namespace {
+
+// The verdict comes before the allocation: a constructor that throws does
+// not run the destructor that would free the array.
+int* literalArray(const std::vector<int>& literals)
 {
-    if (literals.empty())
-        throw UNSATException(-1.0) << "adding empty clause -> unsatisfiable";
+    if (literals.empty()) throw UNSATException(-1.0) << "adding empty clause -> unsatisfiable";
+    return new int[literals.size()];
+}
+
+} // namespace
+
+Clause::Clause(const std::vector<int>& literals) : _lits(literalArray(literals)), _size(literals.size())
+{
     std::copy(literals.begin(), literals.end(), _lits);
     std::sort(_lits, _lits + _size);
     std::uint64_t kept = 1;
