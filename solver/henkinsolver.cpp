@@ -320,15 +320,6 @@ unsigned Henkinsolver::edgerefToLit(const pravix::EdgeRef& lit) const
     return varToLit(var, lit.isInverted());
 }
 
-pravix::EdgeRef Henkinsolver::clauseToEdgeref(const Clause& clause) const
-{
-    if (clause.empty()) return h_aig_obj->constantFalse();
-    std::vector<pravix::EdgeRef> literals;
-    literals.reserve(clause.size());
-    for (const unsigned lit : clause) literals.push_back(litToEdgeref(lit));
-    return h_aig_obj->Or(literals);
-}
-
 pravix::EdgeRef Henkinsolver::buildAIGFromClauses()
 {
     h_aig_valid = true;
@@ -336,9 +327,28 @@ pravix::EdgeRef Henkinsolver::buildAIGFromClauses()
         solution_status = SAT;
         return h_aig_obj->constantTrue();
     }
+    // Each clause becomes the disjunction of its distinct literals: repeated
+    // literals would cost a graph node per occurrence, and a clause with both
+    // literals of a variable is true and left out.
+    std::vector<bool> seen(2 * (maxIndex() + 1), false);
+    std::vector<pravix::EdgeRef> literals;
     std::vector<pravix::EdgeRef> clauses;
     clauses.reserve(h_clauses.size());
-    for (const Clause& clause : h_clauses) clauses.push_back(clauseToEdgeref(clause));
+    for (const Clause& clause : h_clauses) {
+        literals.clear();
+        bool tautology = false;
+        for (const unsigned lit : clause) {
+            if (seen[lit]) continue;
+            if (seen[lit ^ 1u]) {
+                tautology = true;
+                break;
+            }
+            seen[lit] = true;
+            literals.push_back(litToEdgeref(lit));
+        }
+        for (const unsigned lit : clause) seen[lit] = false;
+        if (!tautology) clauses.push_back(h_aig_obj->Or(literals));
+    }
     h_aig = h_aig_obj->And(clauses);
     return h_aig;
 }

@@ -151,7 +151,6 @@ public:
 
     // --- matrix ---
     void addClause(const Clause& clause);
-    pravix::EdgeRef clauseToEdgeref(const Clause& clause) const;
     // Makes the clause list the matrix graph h_aig (an empty list is SAT).
     pravix::EdgeRef buildAIGFromClauses();
     unsigned getNumAIGNodes() const;

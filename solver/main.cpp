@@ -3,19 +3,23 @@
 // The two filters (fast refutation and fast verification) are not part of
 // this build; the driver skips them, as if "filter" were off.
 #include "abc.hpp"
+#include "children.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
-#include "inputfile.hpp"
+#include "formulafile.hpp"
 #include "memory.hpp"
 #include "options.hpp"
 #include "stopwatch.hpp"
 
+#include <cerrno>
 #include <exception>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,14 +39,27 @@ void writePreprocessedFormula(const Henkinsolver& solver, const RunOptions& opti
 {
     using PO = Henkinsolver::PreprocessorOption;
     if (solver.getOption(PO::GATE_DETECTION)) fatalError("Gate detection conflicts with writing a CNF");
-
     const std::string name = options.outfile == "auto" ? autoOutfileName(options.input_file) : options.outfile;
-    std::ofstream out(name, std::ios::trunc);
-    out << "c Created from '" << options.input_file << "' by preprocessing\n";
-    solver.writeDQBF(out, true);
-    out.close();
-    // Closing writes what is still buffered, and can fail (a full disk).
-    if (!out) throw UserError("Could not write to output stream!");
+    writeDQBFFile(solver, name, options.input_file);
+}
+
+std::string cannotOpenForWriting(const std::string& name) { return "Could not open file " + name + " for writing!"; }
+
+// The Skolem file is written after solving, which may take hours; a name that
+// cannot be created is reported before, without creating the file (an
+// unsatisfiable formula leaves none).
+void checkCreatable(const std::string& name)
+{
+    struct stat info {};
+    if (stat(name.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode) || access(name.c_str(), W_OK) != 0) throw UserError(cannotOpenForWriting(name));
+        return;
+    }
+    const bool missing = errno == ENOENT;
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    if (!missing || stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(dir.c_str(), W_OK | X_OK) != 0)
+        throw UserError(cannotOpenForWriting(name));
 }
 
 void writeSkolemFunctions(Henkinsolver& solver, const RunOptions& options, bool verbose)
@@ -60,7 +77,7 @@ void writeSkolemFunctions(Henkinsolver& solver, const RunOptions& options, bool 
         // The line break ends the unfinished status line.
         std::cout.flush();
         std::cerr << '\n';
-        fatalError("Could not open file " + options.skolem_file + " for writing!");
+        fatalError(cannotOpenForWriting(options.skolem_file));
     }
     std::vector<std::string> names;
     names.reserve(functions.size());
@@ -112,10 +129,13 @@ int run(int argc, char** argv)
         const RunOptions options = handleOptions(argc, argv, solver);
         if (options.usage_shown) return 0;
         const bool verbose = solver.getOption(CO::VERBOSE);
-        // Refused before any work: ABC's script would split such a name.
-        if (options.skolem_given && !options.abc.empty() && abcSplitsFileName(options.skolem_file))
-            throw UserError("The Skolem file name '" + options.skolem_file +
-                            "' cannot be passed to ABC (blanks, ';' or quotes)");
+        if (options.skolem_given) {
+            // Refused before any work: ABC's script would split such a name.
+            if (!options.abc.empty() && abcSplitsFileName(options.skolem_file))
+                throw UserError("The Skolem file name '" + options.skolem_file +
+                                "' cannot be passed to ABC (blanks, ';' or quotes)");
+            checkCreatable(options.skolem_file);
+        }
 
         readDQBFFile(solver, options.input_file);
         if (verbose) {
@@ -189,6 +209,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    endProcessWhenOutOfMemory();
+    installTerminationHandlers();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <sys/stat.h>
 
 namespace po = boost::program_options;
 
@@ -109,6 +110,42 @@ private:
     const po::variables_map& vm;
 };
 
+// Reads the configuration file the user named into vm: values from the
+// command line stay, the file's values replace declared defaults. A file that
+// cannot be read is an error, since the user asked for it. Keys the program
+// does not know are ignored, as are "help" and "config", each with a warning:
+// a typo such as "timout" must not pass unnoticed.
+void readConfigFile(const std::string& name, const po::options_description& all, po::variables_map& vm)
+{
+    const std::string cannot_open = "Could not open configuration file '" + name + "'!";
+    // A directory opens as a stream, and reading it fails only later.
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) fatalError(cannot_open);
+    std::ifstream file(name);
+    if (!file) fatalError(cannot_open);
+    try {
+        po::parsed_options parsed = po::parse_config_file(file, all, true);
+        std::vector<po::option> used;
+        for (po::option& option : parsed.options) {
+            if (option.unregistered)
+                std::cerr << "[WARNING] Unknown key '" << option.string_key << "' in configuration file '" << name
+                          << "' is ignored" << std::endl;
+            else if (option.string_key == "help" || option.string_key == "config")
+                std::cerr << "[WARNING] Key '" << option.string_key << "' in configuration file '" << name
+                          << "' is ignored: it works only on the command line" << std::endl;
+            else
+                used.push_back(std::move(option));
+        }
+        parsed.options = std::move(used);
+        po::store(parsed, vm);
+        po::notify(vm);
+    } catch (const po::error& e) {
+        fatalError("Invalid configuration file '" + name + "': " + e.what());
+    } catch (const std::ios_base::failure&) {
+        fatalError("Could not read configuration file '" + name + "'!");
+    }
+}
+
 }  // namespace
 
 RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
@@ -177,22 +214,7 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
         fatalError(std::string("Invalid command line: ") + e.what());
     }
 
-    if (vm.count("config")) {
-        const std::string config_name = vm["config"].as<std::string>();
-        // A configuration file that cannot be opened is skipped on purpose:
-        // one shared command line can name an optional site configuration.
-        std::ifstream config(config_name);
-        if (config) {
-            try {
-                // Values from the command line stay; the file's values replace
-                // only declared defaults. Unknown keys are ignored.
-                po::store(po::parse_config_file(config, all, true), vm);
-                po::notify(vm);
-            } catch (const po::error& e) {
-                fatalError("Invalid configuration file '" + config_name + "': " + e.what());
-            }
-        }
-    }
+    if (vm.count("config")) readConfigFile(vm["config"].as<std::string>(), all, vm);
 
     const OptionValues values(vm);
     const bool quiet = values.given("quiet");

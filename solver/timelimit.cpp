@@ -1,5 +1,7 @@
 #include "timelimit.hpp"
 
+#include "children.hpp"
+
 #include <csignal>
 #include <ctime>
 #include <unistd.h>
@@ -26,15 +28,9 @@ bool setCpuTimeout(SignalHandler handler, double seconds)
     return timer_settime(timer, 0, &expiry, nullptr) == 0;
 }
 
-namespace {
-volatile sig_atomic_t child_group = 0;
-}
-
-void killProcessGroupOnTimeout(int process_group) { child_group = process_group; }
-
 void timeoutHandler(int)
 {
-    if (child_group > 0) kill(-child_group, SIGKILL);
+    endChildren();
     // The signal may interrupt anything, including a half-written stream
     // buffer or an allocation, so only async-signal-safe calls are used here:
     // write(2) straight to the descriptor and _exit(2), which runs no

@@ -8,10 +8,7 @@ using SignalHandler = void (*)(int);
 // false when any step fails; the run then goes on without a limit.
 bool setCpuTimeout(SignalHandler handler, double seconds);
 
-// Prints "TIMEOUT! Aborting the solution process." on standard output and
-// ends the process with exit status 99.
+// Ends the running children (see children.hpp), prints "TIMEOUT! Aborting
+// the solution process." on standard output and ends the process with exit
+// status 99.
 void timeoutHandler(int signal);
-
-// While a child process group runs, the time-out handler kills it before it
-// ends the process, so that no child outlives the time limit. 0 forgets it.
-void killProcessGroupOnTimeout(int process_group);

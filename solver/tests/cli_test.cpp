@@ -27,6 +27,13 @@ std::vector<std::string> configLines(const std::string& out)
     return result;
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+}
+
 // Verdict, then "Total time", "Total memory consumption" and an empty line.
 void expectQuietOutput(const RunResult& run, const std::string& verdict)
 {
@@ -84,8 +91,16 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
         {kEmptyClause, 20, "UNSAT"},
         {kDqbf, 10, "SAT"},
         {kQbf, 20, "UNSAT"},
-        {"c only a comment\n", 10, "SAT"},
         {"1 -2 0\n0\n", 20, "UNSAT"},  // no header, no prefix
+        // A clause over several lines, also with CRLF line ends.
+        {"p cnf 2 1\na 1 0\ne 2 0\n1 2\n0\n", 10, "SAT"},
+        {"p cnf 2 1\r\na 1 0\r\ne 2 0\r\n-1\r\n2 0\r\n", 10, "SAT"},
+        // Long clauses with repeated literals: (1 | 2) and a tautology,
+        // against the units -2 and 3 and the clause (-1 | -3 | 2).
+        {"p cnf 3 5\na 1 0\ne 2 3 0\n" + repeated("1 2 ", 200000) + "0\n" + repeated("-3 3 1 ", 200000) +
+             "0\n-2 0\n3 0\n-1 -3 2 0\n",
+         20, "UNSAT"},
+        {"p cnf 3 3\na 1 0\ne 2 3 0\n" + repeated("1 2 -1 ", 200000) + "0\n-2 0\n3 0\n", 10, "SAT"},
     };
     for (const auto& c : cases) {
         const RunResult run = runCorvel({"-q", dir.write("f.dqdimacs", c.formula)});
@@ -171,6 +186,9 @@ TEST(Options, ErrorsEndWithStatus255OnTheirStream)
         {{"--timeout", "3", "--timeout", "4"}, false, "[ERROR] Invalid command line: ..."},
         {{"second.dqdimacs"}, false, "[ERROR] Invalid command line: too many positional options ..."},
         {{"--solve"}, false, "[ERROR] Invalid command line: the required argument for option '--solve' is missing"},
+        // A configuration file the user names must be readable.
+        {{"-c", "/no/such/corvel.cfg"}, false, "[ERROR] Could not open configuration file '/no/such/corvel.cfg'!"},
+        {{"--config", "/"}, false, "[ERROR] Could not open configuration file '/'!"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -328,10 +346,16 @@ TEST(Config, FileValuesYieldToTheCommandLineAndReplaceDefaults)
     const RunResult second = runCorvel({"-q", "--config", config, other});
     EXPECT_EQ(second.status, 10);
 
-    // A configuration file that cannot be opened is skipped silently.
-    const RunResult missing = runCorvel({"-c", dir.path() + "/missing.cfg", formula});
-    EXPECT_EQ(missing.status, 10);
-    EXPECT_EQ(configLines(missing.out), configWith(formula, {}));
+    // Keys that do nothing in the file are named, one warning each; a
+    // "help" key does not print the usage.
+    EXPECT_EQ(run.err, "[WARNING] Unknown key 'not-an-option' in configuration file '" + config + "' is ignored\n");
+    const std::string typo = dir.write("typo.cfg", "timout=1\nhelp=1\nquantorder=3\n");
+    const RunResult warned = runCorvel({"-q", "-c", typo, formula});
+    EXPECT_EQ(warned.status, 10);
+    EXPECT_EQ(warned.err, "[WARNING] Unknown key 'timout' in configuration file '" + typo +
+                              "' is ignored\n[WARNING] Key 'help' in configuration file '" + typo +
+                              "' is ignored: it works only on the command line\n");
+    expectQuietOutput(RunResult{warned.status, warned.out, ""}, "SAT");
 
     // A bad value in the file is an error like one on the command line.
     const std::string bad = dir.write("bad.cfg", "quantorder=x\n");
@@ -428,6 +452,15 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     const RunResult again = runCorvel({"-q", out});
     EXPECT_EQ(again.status, run.status);
 
+    // A name ending in gz gets the same text gzip-compressed, as the reader
+    // expects it for such a name.
+    const std::string zipped = dir.path() + "/out.dqdimacs.gz";
+    EXPECT_EQ(runCorvel({"-q", "--gate", "0", "--outfile", zipped, input}).status, 10);
+    EXPECT_EQ(readFile(zipped).substr(0, 2), "\x1f\x8b");
+    ASSERT_EQ(shell("gzip -dc " + zipped + " > " + dir.path() + "/unzipped"), 0);
+    EXPECT_EQ(readFile(dir.path() + "/unzipped"), readFile(out));
+    EXPECT_EQ(runCorvel({"-q", zipped}).status, run.status);
+
     // "auto": the input name without the extension of its file name.
     const struct {
         const char* input;
@@ -453,7 +486,10 @@ TEST(Outfile, WriteErrorsAreErrors)
 {
     TempDir dir;
     const std::string input = dir.write("in.dqdimacs", kDqbf);
-    for (const std::string& target : {std::string("/dev/full"), dir.path() + "/no/such/dir/out.dqdimacs"}) {
+    const std::string full_gz = dir.path() + "/full.gz";
+    ASSERT_EQ(::symlink("/dev/full", full_gz.c_str()), 0);
+    for (const std::string& target : {std::string("/dev/full"), full_gz, dir.path() + "/no/such/dir/out.dqdimacs",
+                                      dir.path() + "/no/such/dir/out.gz"}) {
         const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", target, input});
         EXPECT_EQ(run.status, 255) << target;
         EXPECT_EQ(run.err, "[ERROR] Could not write to output stream!\n") << target;

@@ -1,4 +1,4 @@
-// Opening the input formula: plain text, or gzip when the name ends in "gz".
+// Formula files: plain DQDIMACS text, or gzip when the name ends in "gz".
 #pragma once
 
 #include <string>
@@ -9,6 +9,12 @@ class Henkinsolver;
 // (missing, unreadable, a directory) and malformed or corrupt content end in
 // a UserError.
 void readDQBFFile(Henkinsolver& solver, const std::string& name);
+
+// Writes the solver's formula (annotated with its verdict, if it has one) to
+// the named file, after the line "c Created from '<input_name>' by
+// preprocessing", gzip-compressed when the name says so, so that the reader
+// takes the file back. A file that cannot be written is a UserError.
+void writeDQBFFile(const Henkinsolver& solver, const std::string& name, const std::string& input_name);
 
 // The "--outfile auto" name: the input name without the extension of its last
 // component, followed by "_pre.dqdimacs". A dot in a directory name, or the

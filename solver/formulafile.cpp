@@ -1,4 +1,4 @@
-#include "inputfile.hpp"
+#include "formulafile.hpp"
 
 #include "errors.hpp"
 #include "henkinsolver.hpp"
@@ -39,6 +39,33 @@ void readDQBFFile(Henkinsolver& solver, const std::string& name)
     in.push(boost::iostreams::gzip_decompressor(15, 4096));
     in.push(file);
     solver.readDQBF(in);
+}
+
+void writeDQBFFile(const Henkinsolver& solver, const std::string& name, const std::string& input_name)
+{
+    const UserError cannot_write("Could not write to output stream!");
+    const std::string comment = "c Created from '" + input_name + "' by preprocessing\n";
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    if (!file) throw cannot_write;
+    try {
+        if (hasGzipSuffix(name)) {
+            boost::iostreams::filtering_ostream out;
+            out.push(boost::iostreams::gzip_compressor());
+            out.push(file);
+            out << comment;
+            solver.writeDQBF(out, true);
+            // Popping the compressor writes the end of the gzip member.
+            out.pop();
+        } else {
+            file << comment;
+            solver.writeDQBF(file, true);
+        }
+        // Closing writes what is still buffered, and can fail (a full disk).
+        file.close();
+    } catch (const std::ios_base::failure&) {
+        throw cannot_write;
+    }
+    if (!file) throw cannot_write;
 }
 
 std::string autoOutfileName(const std::string& input_name)
