@@ -455,7 +455,7 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     // A name ending in gz gets the same text gzip-compressed, as the reader
     // expects it for such a name.
     const std::string zipped = dir.path() + "/out.dqdimacs.gz";
-    EXPECT_EQ(runCorvel({"-q", "--gate", "0", "--outfile", zipped, input}).status, 10);
+    EXPECT_EQ(runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", zipped, input}).status, 10);
     EXPECT_EQ(readFile(zipped).substr(0, 2), "\x1f\x8b");
     ASSERT_EQ(shell("gzip -dc " + zipped + " > " + dir.path() + "/unzipped"), 0);
     EXPECT_EQ(readFile(dir.path() + "/unzipped"), readFile(out));
