@@ -27,6 +27,9 @@
 
 class QBFSolverFactory;
 class SkolemEntry;
+namespace qbf {
+class Instance;
+}
 
 class Henkinsolver {
 public:
@@ -178,6 +181,19 @@ public:
     // stray huge number must not make the program try to allocate gigabytes.
     static constexpr unsigned MAX_VARIABLE = (1u << 26) - 1;
 
+    // --- preprocessing (rurizuprocessor.cpp, dependencyschemes.cpp) ---
+    // Simplifies the clause list with the clause-level preprocessor; SAT or
+    // UNSAT when it decides the formula, else UNKNOWN with the simplified
+    // formula in the solver (as clauses, or as a graph built from the
+    // detected gates).
+    SatValue preprocess();
+    // Runs the configured dependency scheme on copies of the instance's
+    // dependency sets and keeps what it removed or added as don't-care sets.
+    bool applyDependencyScheme(std::unique_ptr<qbf::Instance>& instance);
+    void calculateDontCares(const std::vector<std::set<unsigned>>& depend,
+                            const std::vector<std::set<unsigned>>& depend2);
+    const std::vector<std::set<unsigned>>& getDontCares() const { return h_dont_cares; }
+
     // --- elimination loop (solve.cpp) ---
     SatValue solve();
     SatValue solveVarElim();
@@ -264,6 +280,10 @@ private:
     void startManager();
     // The unit and pure pass the options ask for, if any.
     void unitPurePass();
+    // Reads the preprocessed formula back after a reset (no gates: clauses;
+    // gates: the matrix graph).
+    void readBackPreprocessed(qbf::Instance& instance, const std::vector<unsigned>& input_universals);
+    void buildMatrixFromGates(qbf::Instance& instance, std::map<unsigned, pravix::EdgeRef>& aigs);
 
     std::unique_ptr<pravix::Manager> h_aig_obj;
     SatValue solution_status;

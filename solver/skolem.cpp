@@ -7,18 +7,6 @@
 #include <algorithm>
 #include <iostream>
 
-SkolemUnitPure::SkolemUnitPure(unsigned var, bool negated) : lit(varToLit(var, negated))
-{
-    CORVEL_ASSERT(var >= 1);
-}
-
-void SkolemUnitPure::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>&,
-                                   SkolemTable& result)
-{
-    CORVEL_ASSERT(lit >= 2);
-    result[litToVar(lit)] = isNegated(lit) ? manager->constantFalse() : manager->constantTrue();
-}
-
 void SkolemQExist::checkNotEmpty() const { CORVEL_ASSERT(exVars.size() > 0); }
 
 void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,

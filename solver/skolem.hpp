@@ -1,37 +1,12 @@
-// Skolem records: one per elimination step that removes or fixes variables.
-//
-// The trail of records is replayed from the newest to the oldest. When a
-// record is replayed, every variable that was still free in the formula at the
-// time of its step already has its Skolem function in the result table (the
-// steps that removed those variables happened later), so each record only has
-// to express the variables it removed in terms of the table.
+// Skolem records of the graph-based elimination steps. The base class, the
+// trail and the records that the clause-level preprocessor makes as well are
+// in skolemrecords.hpp.
 #pragma once
 
-#include <EdgeRef.hpp>
-#include <Manager.hpp>
+#include "skolemrecords.hpp"
 
 #include <map>
 #include <vector>
-
-using SkolemTable = std::map<unsigned, pravix::EdgeRef>;
-
-class SkolemEntry {
-public:
-    virtual ~SkolemEntry() = default;
-    virtual void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
-                               SkolemTable& result) = 0;
-};
-
-// A literal made true by a unit, pure or irrelevant variable, or by a model.
-class SkolemUnitPure : public SkolemEntry {
-public:
-    SkolemUnitPure(unsigned var, bool negated);
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
-                       SkolemTable& result) override;
-
-private:
-    unsigned lit;
-};
 
 // Existential quantification of exVars from matrix: each variable's function
 // is a cofactor of the partially quantified matrix.

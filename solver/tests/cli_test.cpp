@@ -112,7 +112,7 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
 TEST(Output, VerboseRunShowsPhasesAndStatistics)
 {
     TempDir dir;
-    const RunResult run = runCorvel({dir.write("f.dqdimacs", kQbf)});
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", kQbf)});
     EXPECT_EQ(run.status, 20);
     EXPECT_EQ(run.err, "");
     for (const char* line : {"[PARSER] Number of universal variables: 2\n",
@@ -132,8 +132,9 @@ TEST(Output, EliminationReportsTheOrderAndItsSteps)
 {
     TempDir dir;
     // e3 = u1 and e4 = u2: a cycle that no unit or pure variable removes.
-    const RunResult run = runCorvel(
-        {dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
+    // Preprocessing would replace both by their universals.
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n"
+                                                                                  "-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
     EXPECT_EQ(run.status, 10);
     for (const char* line : {"DQBF problem with 2 existential and 2 universal variables, ",
                              "Heuristic for quantification order: CycleRemoverQBFVariableSelectionExact\n",
@@ -146,7 +147,7 @@ TEST(Output, SolveOffLeavesEvenAQBFUnknown)
 {
     TempDir dir;
     for (const std::string& formula : {kQbf, kDqbf, kNoClauses}) {
-        const RunResult run = runCorvel({"-q", "--solve", "0", dir.write("f", formula)});
+        const RunResult run = runCorvel({"-q", "--preprocess", "0", "--solve", "0", dir.write("f", formula)});
         EXPECT_EQ(run.status, 0);
         expectQuietOutput(run, "UNKNOWN");
     }
@@ -316,9 +317,8 @@ TEST(Config, OptionValuesShowInTheBlock)
         args.push_back(formula);
         // In the temporary directory: the Skolem case writes out.aig.
         const RunResult run = runCorvel(args, dir.path());
-        // The command "qbfsolver" does not exist: neither fast refutation
-        // nor the QBF stage gets an answer from it.
-        EXPECT_EQ(run.status, c.args[0] == "--force-external-qbf" ? 0 : 10) << run.err;
+        // Preprocessing decides the formula before any back end is needed.
+        EXPECT_EQ(run.status, 10) << run.err;
         EXPECT_EQ(configLines(run.out), configWith(formula, c.changes)) << c.args[0];
     }
 }
@@ -442,7 +442,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     TempDir dir;
     const std::string input = dir.write("in.dqdimacs", kDqbf);
     const std::string out = dir.path() + "/out.dqdimacs";
-    const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", out, input});
+    // Without preprocessing the formula is written as it was read.
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", out, input});
     EXPECT_EQ(run.status, 10) << run.err;
     EXPECT_EQ(readFile(out), "c Created from '" + input +
                                  "' by preprocessing\np cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n");
@@ -454,7 +455,7 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     // A name ending in gz gets the same text gzip-compressed, as the reader
     // expects it for such a name.
     const std::string zipped = dir.path() + "/out.dqdimacs.gz";
-    EXPECT_EQ(runCorvel({"-q", "--gate", "0", "--outfile", zipped, input}).status, 10);
+    EXPECT_EQ(runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", zipped, input}).status, 10);
     EXPECT_EQ(readFile(zipped).substr(0, 2), "\x1f\x8b");
     ASSERT_EQ(shell("gzip -dc " + zipped + " > " + dir.path() + "/unzipped"), 0);
     EXPECT_EQ(readFile(dir.path() + "/unzipped"), readFile(out));
@@ -472,7 +473,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     };
     for (const auto& name : names) {
         dir.write(name.input, kNoClauses);
-        const RunResult automatic = runCorvel({"-q", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
+        const RunResult automatic =
+            runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
         EXPECT_EQ(automatic.status, 10) << automatic.err;
         EXPECT_EQ(readFile(dir.path() + "/" + name.expected),
                   "c Created from '" + std::string(name.input) + "' by preprocessing\np cnf 2 0\na 1 0\nd 2 1 0\n")

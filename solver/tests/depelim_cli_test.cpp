@@ -39,7 +39,7 @@ public:
 
     RunResult run(const std::string& method, std::vector<std::string> options = {}) const
     {
-        options.insert(options.end(), {"--unitpure", "0", "--elim", method, "--depelimscript", dir + "/stand_in.py",
+        options.insert(options.end(), {"--preprocess", "0", "--unitpure", "0", "--elim", method, "--depelimscript", dir + "/stand_in.py",
                                        formula});
         return runCorvel(options, temp.path());
     }
@@ -183,18 +183,18 @@ TEST(DepElimScript, ScriptPaths)
     TempDir dir;
     const std::string formula = dir.write("f.dqdimacs", kCrossing);
     const RunResult missing =
-        runCorvel({"--quiet", "--elim", "depexact", "--depelimscript", dir.path() + "/none.py", formula});
+        runCorvel({"--quiet", "--preprocess", "0", "--elim", "depexact", "--depelimscript", dir.path() + "/none.py", formula});
     EXPECT_EQ(missing.status, 255);
     EXPECT_EQ(missing.err, "[ERROR] Cannot find the script for dependency elimination!\n");
 
     // A matrix that is false is decided before the script is looked for.
     const std::string unsat = dir.write("u.dqdimacs", "p cnf 3 2\na 1 0\nd 2 1 0\nd 3 0\n2 0\n-2 0\n");
-    EXPECT_EQ(runCorvel({"--quiet", "--elim", "depexact", "--depelimscript", dir.path() + "/none.py", unsat}).status,
+    EXPECT_EQ(runCorvel({"--quiet", "--preprocess", "0", "--elim", "depexact", "--depelimscript", dir.path() + "/none.py", unsat}).status,
               20);
 
     // Without the option, the checkout's own script is found from any
     // working directory, and the help names it.
-    const RunResult shipped = runCorvel({"--elim", "depcost", formula}, dir.path());
+    const RunResult shipped = runCorvel({"--preprocess", "0", "--elim", "depcost", formula}, dir.path());
     EXPECT_EQ(shipped.status, 10) << shipped.err;
     EXPECT_NE(shipped.out.find("Cost = "), std::string::npos);
     EXPECT_NE(runCorvel({"--help"}).out.find("tools/dep-elim.py)"), std::string::npos);
