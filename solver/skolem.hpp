@@ -7,8 +7,8 @@
 // to express the variables it removed in terms of the table.
 #pragma once
 
-#include <EdgeRef.hpp>
-#include <Manager.hpp>
+#include <pravix/edge_ref.hpp>
+#include <pravix/graph.hpp>
 
 #include <map>
 #include <vector>
@@ -18,7 +18,7 @@ using SkolemTable = std::map<unsigned, pravix::EdgeRef>;
 class SkolemEntry {
 public:
     virtual ~SkolemEntry() = default;
-    virtual void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    virtual void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                                SkolemTable& result) = 0;
 };
 
@@ -26,7 +26,7 @@ public:
 class SkolemUnitPure : public SkolemEntry {
 public:
     SkolemUnitPure(unsigned var, bool negated);
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
@@ -45,7 +45,7 @@ public:
     {
         checkNotEmpty();
     }
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
@@ -68,7 +68,7 @@ public:
         : uVar(uVar), vars(vars), vars0(std::move(vars)), vars1(std::move(copies))
     {
     }
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:

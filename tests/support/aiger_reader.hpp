@@ -4,7 +4,7 @@
 // shares no code with them.
 #pragma once
 
-#include "TruthTable.hpp"
+#include "support/truth_table.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The AND operation: structural hashing first, then garbage collection when
 // dead nodes pile up, two-level simplification, creation, and the hooks of BDD
 // sweeping and automatic FRAIGing.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "satcore.hpp"
 

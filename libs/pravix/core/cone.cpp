@@ -1,11 +1,10 @@
 // Read-only queries over cones. Every walk is iterative over the manager's
 // reusable stacks and uses the traversal marks as its visited set, clearing
 // them before it returns.
-#include "Manager.hpp"
-#include "Walks.hpp"
+#include "core/manager.hpp"
+#include "core/walks.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 
 namespace pravix {
@@ -65,6 +64,30 @@ struct Mark1Walk {
             });
     }
     template <class Visit> void pre(Node* root, Visit visit) { preOrder(root, m->_traversalStack, m->_traversalVisited, visit); }
+    // Breadth-first: `visit(t, depth)` sees every node once, in the order it
+    // was first reached, with the length of a shortest path from the root.
+    // The visited list doubles as the queue, and a node's depth waits in its
+    // first scratch word, which the mark-1 claim covers.
+    template <class Visit> void breadthFirst(Node* root, Visit visit) {
+        std::vector<Node*>& queue = m->_traversalVisited;
+        root->setFlags(M1);
+        root->_scratch[0] = 0;
+        queue.push_back(root);
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            Node* t = queue[head];
+            const std::uint64_t depth = t->_scratch[0];
+            visit(t, depth);
+            if (t->isVar())
+                continue;
+            for (Node* p : {t->parent1().node(), t->parent2().node()}) {
+                if (p->flag<M1>())
+                    continue;
+                p->setFlags(M1);
+                p->_scratch[0] = depth + 1;
+                queue.push_back(p);
+            }
+        }
+    }
 };
 
 } // namespace
@@ -199,31 +222,11 @@ std::map<int, unsigned long> Node::minVarDepth() const {
     // Breadth-first from the root: a node is first reached along a shortest
     // path, so its first depth is its least depth.
     std::map<int, unsigned long> result;
-    Manager* m = _manager;
-    m->lockFlags<M1>();
-    std::vector<Node*>& visited = m->_traversalVisited;
-    assert(visited.empty());
-    Node* root = const_cast<Node*>(this);
-    root->setFlags(M1);
-    visited.push_back(root);
-    std::vector<std::uint32_t> depth{0};
-    for (std::size_t head = 0; head < visited.size(); ++head) {
-        Node* t = visited[head];
-        const std::uint32_t d = depth[head];
-        if (t->isVar()) {
-            result[t->varIndex()] = d;
-            continue;
-        }
-        for (Node* p : {t->parent1().node(), t->parent2().node()}) {
-            if (p->flag<M1>())
-                continue;
-            p->setFlags(M1);
-            visited.push_back(p);
-            depth.push_back(d + 1);
-        }
-    }
-    unmark(visited, M1);
-    m->unlockFlags<M1>();
+    Mark1Walk w(_manager);
+    w.breadthFirst(const_cast<Node*>(this), [&result](Node* t, std::uint64_t depth) {
+        if (t->isVar())
+            result[t->varIndex()] = depth;
+    });
     return result;
 }
 
@@ -242,36 +245,11 @@ std::map<int, unsigned long> Node::maxVarDepth() const {
 
 std::vector<int> Node::supportBreadthFirst() const {
     std::vector<int> result;
-    Manager* m = _manager;
-    m->lockFlags<M1>();
-    static std::deque<Node*> queue;
-    static std::vector<Node*> visited;
-    queue.clear();
-    visited.clear();
-    Node* root = const_cast<Node*>(this);
-    root->setFlags(M1);
-    visited.push_back(root);
-    queue.push_back(root);
-    if (root->isVar())
-        result.push_back(root->varIndex());
-    while (!queue.empty()) {
-        Node* t = queue.front();
-        queue.pop_front();
+    Mark1Walk w(_manager);
+    w.breadthFirst(const_cast<Node*>(this), [&result](Node* t, std::uint64_t) {
         if (t->isVar())
-            continue;
-        for (Node* p : {t->parent1().node(), t->parent2().node()}) {
-            if (p->flag<M1>())
-                continue;
-            p->setFlags(M1);
-            visited.push_back(p);
-            if (p->isVar())
-                result.push_back(p->varIndex());
-            queue.push_back(p);
-        }
-    }
-    for (Node* n : visited)
-        n->clearFlags(M1);
-    m->unlockFlags<M1>();
+            result.push_back(t->varIndex());
+    });
     return result;
 }
 
@@ -517,6 +495,56 @@ std::vector<std::pair<Node*, bool>> InternalEdgeRef::getVariablePolarities() con
     }
     visited.clear();
     m->unlockFlags<M1 | M2>();
+    return result;
+}
+
+std::vector<Literal> EdgeRef::variablePolarities() const {
+    std::vector<Literal> result;
+    for (const auto& occurrence : getInternal().getVariablePolarities())
+        result.push_back({static_cast<unsigned>(occurrence.first->varIndex()), !occurrence.second});
+    return result;
+}
+
+namespace {
+// An edge whose function is the AND of its node's two inputs.
+bool isPlainConjunction(const Edge& e) {
+    return !e.isConstant() && !e.node()->isVar() && e.isInverted() == e.node()->isNAND();
+}
+Literal literalOf(const Edge& e) { return {static_cast<unsigned>(e.node()->varIndex()), e.isInverted()}; }
+} // namespace
+
+std::vector<Literal> EdgeRef::conjunctionLiterals() const {
+    std::vector<Literal> result;
+    const Edge root = getInternal();
+    if (root.isConstant())
+        return result;
+    if (root.node()->isVar()) {
+        result.push_back(literalOf(root));
+        return result;
+    }
+    if (!isPlainConjunction(root))
+        return result;
+    Mark1Walk w(root.node()->manager());
+    std::vector<Node*>& stack = w.m->_traversalStack;
+    std::vector<Node*>& visited = w.m->_traversalVisited;
+    root.node()->setFlags(M1);
+    visited.push_back(root.node());
+    stack.push_back(root.node());
+    while (!stack.empty()) {
+        Node* t = stack.back();
+        stack.pop_back();
+        for (const Edge& input : {t->parent1(), t->parent2()}) {
+            if (input.isConstant())
+                continue;
+            if (input.node()->isVar()) {
+                result.push_back(literalOf(input));
+            } else if (isPlainConjunction(input) && !input.node()->flag<M1>()) {
+                input.node()->setFlags(M1);
+                visited.push_back(input.node());
+                stack.push_back(input.node());
+            }
+        }
+    }
     return result;
 }
 

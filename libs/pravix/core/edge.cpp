@@ -1,7 +1,7 @@
-#include "Edge.hpp"
+#include "core/edge.hpp"
 
-#include "Manager.hpp"
-#include "Node.hpp"
+#include "core/manager.hpp"
+#include "core/node.hpp"
 
 #include <cassert>
 #include <ostream>

@@ -1,8 +1,8 @@
-#include "EdgeRef.hpp"
+#include "pravix/edge_ref.hpp"
 
-#include "ExtRefTable.hpp"
-#include "Manager.hpp"
-#include "Node.hpp"
+#include "core/ext_ref_table.hpp"
+#include "core/manager.hpp"
+#include "core/node.hpp"
 
 #include <cassert>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "ExtRefTable.hpp"
+#include "core/ext_ref_table.hpp"
 
 #include <cassert>
 

@@ -10,7 +10,8 @@
 // freed memory.
 #pragma once
 
-#include "Edge.hpp"
+#include "core/edge.hpp"
+#include "pravix/edge_ref.hpp"
 
 #include <cstdint>
 #include <map>
@@ -60,5 +61,9 @@ private:
     std::uint64_t _handles = 0;
     bool _orphaned = false;
 };
+
+// Handles of the edges of v in table, and the edges behind handles.
+std::vector<EdgeRef> toEdgeRefVector(ExtRefTable* table, const std::vector<InternalEdgeRef>& v);
+std::vector<InternalEdgeRef> toInternalVector(const std::vector<EdgeRef>& v);
 
 } // namespace pravix

@@ -1,7 +1,7 @@
 // Release, revival and freeing of nodes. Both walks are iterative over
 // process-wide stacks, so releasing or reviving a cone of millions of nodes
 // needs neither recursion nor allocation per call.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "cputime.hpp"
 #include "simplestack.hpp"

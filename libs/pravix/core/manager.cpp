@@ -1,6 +1,6 @@
 // Construction and teardown of the manager, variables, the node and vector
 // pools, the node list, the simulation switch and the integrity checks.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "satcore.hpp"
 
@@ -8,6 +8,8 @@
 #include <iostream>
 
 namespace pravix {
+
+std::unique_ptr<Graph> Graph::create() { return std::make_unique<Manager>(); }
 
 Manager::Manager()
     : _extRefTable(new ExtRefTable), _solver(new satcore::IncrementalSolver),

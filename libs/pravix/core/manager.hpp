@@ -1,28 +1,27 @@
-// `pravix::Manager` owns one structurally hashed and-inverter graph: every
-// node (variables and AND nodes, live and dead), the node list in topological
-// order, the pools of freed nodes and vectors, the unique table, the
-// simulation classes, the graph's SAT solver, the node caches, the external
-// handle table and the reduction engines.
-//
-// The first section is what code outside the library uses. The second holds
-// the operations and state that the library's own techniques (one per source
-// file, and the reduction engines) work with; it is public so that those files
-// need no friendship web, but nothing outside the library should touch it.
+// `pravix::Manager`: the one implementation of `Graph`, with everything the
+// graph library's own techniques share. It owns every node (variables and AND
+// nodes, live and dead), the node list in topological order, the pools of
+// freed nodes and vectors, the unique table, the simulation classes, the
+// graph's SAT solver, the node caches, the external handle table and the
+// reduction engines. Each technique lives in its own source file under core/,
+// sim/, quantify/, reduce/ and io/; this header is what they have in common.
+// Nothing outside the library includes it.
 #pragma once
 
-#include "Edge.hpp"
-#include "EdgeRef.hpp"
-#include "ExtRefTable.hpp"
-#include "FRAIGManager.hpp"
-#include "Node.hpp"
-#include "NodeHashMap.hpp"
-#include "RewritingManager.hpp"
-#include "Settings.hpp"
-#include "SimVector.hpp"
-#include "SimulationTable.hpp"
-#include "Statistics.hpp"
-#include "UniqueTable.hpp"
-#include "VariableAssignment.hpp"
+#include "core/edge.hpp"
+#include "core/ext_ref_table.hpp"
+#include "core/node.hpp"
+#include "core/node_hash_map.hpp"
+#include "core/unique_table.hpp"
+#include "pravix/edge_ref.hpp"
+#include "pravix/graph.hpp"
+#include "pravix/settings.hpp"
+#include "pravix/statistics.hpp"
+#include "pravix/variable_assignment.hpp"
+#include "reduce/fraig_manager.hpp"
+#include "reduce/rewriting_manager.hpp"
+#include "sim/sim_vector.hpp"
+#include "sim/simulation_table.hpp"
 
 #include "bdd.hpp"
 #include "random.hpp"
@@ -42,141 +41,140 @@ namespace satcore {
 class IncrementalSolver;
 }
 
-namespace fennic {
-class SimpleAIG;
-class SimpleAIGEdge;
-}
-
 namespace pravix {
 
-class Manager {
+class Manager final : public Graph {
 public:
     Manager();
-    ~Manager();
-    Manager(const Manager&) = delete;
-    Manager& operator=(const Manager&) = delete;
+    ~Manager() override;
 
-    // ---- Variables ---------------------------------------------------------
-    EdgeRef addVariable(const std::string& name);
-    InternalEdgeRef addVariableInternal(const std::string& name);
-    EdgeRef lookupVariable(const std::string& name);
-    InternalEdgeRef variableInternal(std::size_t index) const;
-    const std::string& variableName(std::size_t index) const;
-    bool isVarIndexValid(std::size_t index) const { return index < _variables.size(); }
-    std::size_t variableCount() const { return _variables.size(); }
+    // The implementation behind a caller's graph: every Graph is a Manager.
+    static Manager& of(Graph& g) { return static_cast<Manager&>(g); }
 
-    // ---- Functions on handles ----------------------------------------------
-    EdgeRef And(const std::vector<EdgeRef>& v);
-    EdgeRef Or(const std::vector<EdgeRef>& v);
-    const EdgeRef& constantFalse() const { return _constFalse; }
-    const EdgeRef& constantTrue() const { return _constTrue; }
+    // ---- Graph services (documented in pravix/graph.hpp) ---------------------
+    EdgeRef addVariable(const std::string& name) override;
+    EdgeRef lookupVariable(const std::string& name) override;
+    const std::string& variableName(std::size_t index) const override;
+    bool isVarIndexValid(std::size_t index) const override { return index < _variables.size(); }
+    std::size_t variableCount() const override { return _variables.size(); }
+
+    EdgeRef And(const std::vector<EdgeRef>& v) override;
+    EdgeRef Or(const std::vector<EdgeRef>& v) override;
+    const EdgeRef& constantFalse() const override { return _constFalse; }
+    const EdgeRef& constantTrue() const override { return _constTrue; }
     std::vector<EdgeRef> vectorCompose(const std::vector<EdgeRef>& roots, const std::vector<EdgeRef>& variables,
-                                       const std::vector<EdgeRef>& replacements);
+                                       const std::vector<EdgeRef>& replacements) override;
+    std::size_t sharedSize(const std::vector<EdgeRef>& edges) const override;
+    std::vector<int> sharedSupport(const std::vector<EdgeRef>& edges) const override;
 
-    // ---- Counts and settings -----------------------------------------------
-    std::uint64_t nodeCount() const { return _nodeCount; }
-    std::uint64_t deadNodeCount() const { return _dead; }
-    std::uint64_t unreducedCount() const { return _unreduced; }
-    std::uint64_t reclaimedCount() const { return _reclaimed; }
-    Settings& settings() { return _settings; }
-    const Settings& settings() const { return _settings; }
-    int verbosity() const { return _verbosity; }
-    void setVerbosity(int v) { _verbosity = v; }
+    void bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars, bool existential, bool ignoredFlag,
+                            bool keepOptimising, double timeout, bool* timeoutReached) override;
+    EdgeRef bddQuantify(const EdgeRef& f, const std::vector<EdgeRef>& vars, bool existential, bool ignoredFlag,
+                        double timeout, bool* timeoutReached) override;
+    EdgeRef quantifyDeep(const EdgeRef& f, int var, bool existential) override;
+    std::pair<EdgeRef, EdgeRef> quantifierEliminationBySubstitution(const EdgeRef& f, const EdgeRef& var,
+                                                                    std::size_t nodeLimit, double timeLimit,
+                                                                    bool* failed) override;
+    EdgeRef dcmin(const EdgeRef& f, const EdgeRef& care, std::size_t nodeLimit, double timeLimit,
+                  bool* failed) override;
 
-    // ---- Switches and reduction ---------------------------------------------
-    bool simCreation() const { return _simCreation; }
-    void toggleSimCreation(bool on);
-    bool automaticFRAIGing() const { return _automaticFRAIGing; }
-    void toggleAutomaticFRAIGing(bool on);
-    void rewrite();
+    void rewrite() override;
+    void makeFRAIG(double timeout) override;
+    bool fraigTimedOut() const override { return _fraigTimedOut; }
+    void garbageCollect() override;
+    bool automaticFRAIGing() const override { return _automaticFRAIGing; }
+    void toggleAutomaticFRAIGing(bool on) override;
+    bool simCreation() const override { return _simCreation; }
+    void toggleSimCreation(bool on) override;
+    std::uint64_t nodeCount() const override { return _nodeCount; }
+    std::uint64_t deadNodeCount() const override { return _dead; }
+    std::uint64_t unreducedCount() const override { return _unreduced; }
+    std::uint64_t reclaimedCount() const override { return _reclaimed; }
+    Settings& settings() override { return _settings; }
+    const Settings& settings() const override { return _settings; }
+    int verbosity() const override { return _verbosity; }
+    void setVerbosity(int v) override { _verbosity = v; }
+
+    bool exportAIGER(std::ostream& out, const std::vector<EdgeRef>& outputs,
+                     const std::vector<std::string>& outputNames, bool ascii) override;
+    bool exportAIGER(std::ostream& out) override;
+    bool exportAIGER(std::ostream& out, AIGERMode mode) override;
+    std::vector<std::vector<unsigned>> createCNF(const EdgeRef& root, std::map<unsigned, EdgeRef>& cnfMap,
+                                                 unsigned& rootLiteral, unsigned& nextFreeIndex,
+                                                 bool addGatesToMap) const override {
+        return createCNF<unsigned>(root, cnfMap, rootLiteral, nextFreeIndex, addGatesToMap);
+    }
+    std::vector<std::vector<int>> createCNF(const EdgeRef& root, int& rootLiteral) const override;
+    void exportBLIF(std::ostream& out) override;
+    void exportDot(std::ostream& out, bool withIndex) override;
+    void exportDot(std::ostream& out, const std::vector<EdgeRef>& roots, bool withIndex) override;
+    void exportDot(std::ostream& out, const EdgeRef& root, bool withIndex) override;
+    void exportGraphML(std::ostream& out, const std::vector<EdgeRef>& roots) override;
+    void exportGML(std::ostream& out, const std::vector<EdgeRef>& roots) override;
+    void exportSimulation(std::ostream& out) override;
+    void exportSeparationMatrix(std::ostream& out, int patterns) override;
+
+    void printStatistics(std::ostream& os) override;
+    void checkIntegrity() override;
+    void checkNodesList() override;
+
+    // ---- Variables and functions on internal edges -----------------------------
+    InternalEdgeRef addVariableInternal(const std::string& name);
+    InternalEdgeRef variableInternal(std::size_t index) const;
+    std::vector<InternalEdgeRef> vectorCompose(const std::vector<InternalEdgeRef>& roots,
+                                               const std::vector<InternalEdgeRef>& variables,
+                                               const std::vector<InternalEdgeRef>& replacements);
+
+    // ---- Reduction entry points ------------------------------------------------
     void rewriteCone(Node* n);
-    void makeFRAIG(double timeout);
-    bool fraigTimedOut() const { return _fraigTimedOut; }
     int bddSweep(InternalEdgeRef& e, bool force);
-    void garbageCollect();
 
-    // ---- Multi-cone queries (Node_cone.cpp) ---------------------------------
+    // ---- Multi-cone queries (core/cone.cpp) -------------------------------------
     std::size_t sharedSize(const std::vector<Node*>& nodes) const;
-    std::size_t sharedSize(const std::vector<EdgeRef>& edges) const;
     std::vector<int> sharedSupport(const std::vector<Node*>& nodes) const;
-    std::vector<int> sharedSupport(const std::vector<EdgeRef>& edges) const;
     std::vector<int> sharedSupport(const std::vector<Edge>& edges) const;
 
-    // ---- Semantic queries (Manager_semantic.cpp, Manager_redundancy.cpp) ----
+    // ---- Semantic queries (sim/semantic.cpp, sim/redundancy.cpp) ------------------
     std::pair<bool, VariableAssignment> satisfyingAssignment(const Edge& e, bool minimize);
     std::vector<Node*> findRedundantVariablesSAT(Node* f, const std::vector<Node*>& candidates);
     bool isRedundantVariableSAT(Node* f, Node* v);
 
-    // ---- In-place quantification (Manager_quantify.cpp) ---------------------
+    // ---- In-place quantification (quantify/cofactor_quantify.cpp) ----------------
     void existentialQInplace(InternalEdgeRef& f, const InternalEdgeRef& var, bool inner);
     void existentialQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
     void universalQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
 
-    // ---- Diagnostics ---------------------------------------------------------
-    void printStatistics(std::ostream& os);
-    void checkIntegrity();
-    void checkNodesList();
+    // ---- Modification marks --------------------------------------------------------
     int modifiedNodes() const;
     void resetModified();
 
     static bool structurallyAntivalent(const Edge& a, const Edge& b) { return (a.word() ^ b.word()) == 1; }
 
-    // ---- AIGER writers (Manager_export.cpp) -----------------------------------
-    // Combinational AIGER only. The chosen-output forms need at least one
-    // output and one name per output. Every writer flushes at its end and
-    // answers whether the stream took everything (false after a failed write,
-    // e.g. a full disk or a closed stream); the graph is left unchanged.
-    enum AIGERMode { AIGER_ASCIIMode };
+    // ---- AIGER writers on internal edges (io/aiger_writer.cpp) -------------------
     bool exportAIGERBinary(std::ostream& out, const std::vector<Edge>& outputs,
                            const std::vector<std::string>& outputNames);
     bool exportAIGER(std::ostream& out, const std::vector<Edge>& outputs, const std::vector<std::string>& outputNames);
-    bool exportAIGER(std::ostream& out, const std::vector<EdgeRef>& outputs,
-                     const std::vector<std::string>& outputNames, bool ascii);
-    // Outputs: every live handle slot, named root0, root1, ...
-    bool exportAIGER(std::ostream& out);
-    // The whole graph, every variable an input, no outputs.
-    bool exportAIGER(std::ostream& out, AIGERMode mode);
     // One number in the binary format's 7-bit groups, least significant first.
     static void writeAIGERDelta(std::ostream& out, std::uint64_t value);
 
-    // ---- Graph to clauses (Manager_cnf.cpp) -----------------------------------
-    // Tseitin clauses of root's cone, literals 2v (+1 negative). cnfMap gives
-    // the variable of every graph input in the cone (and of any other
-    // non-constant function that should keep its variable); fresh variables
-    // for AND nodes are numbered upward from nextFreeIndex, which ends one past
-    // the last of them, and with addGatesToMap each is entered into cnfMap.
-    // rootLiteral stands for root. A constant root has no literal: constant
-    // false gives one empty clause and rootLiteral 0, constant true no clause
-    // and rootLiteral 1. Instantiated for T = unsigned.
+    // ---- Graph to clauses (io/cnf.cpp) ---------------------------------------------
+    // The encoding of the Graph form for any unsigned literal type; instantiated
+    // for T = unsigned.
     template <typename T>
     std::vector<std::vector<T>> createCNF(const EdgeRef& root, std::map<T, EdgeRef>& cnfMap, T& rootLiteral,
                                           T& nextFreeIndex, bool addGatesToMap) const;
-    // The same encoding numbering every node of the cone itself, 1, 2, ... in
-    // the order they get their literals; a variable root is its own literal.
-    std::vector<std::vector<int>> createCNF(const EdgeRef& root, int& rootLiteral) const;
 
-    // ---- Diagnostic graph dumps (Manager_dump.cpp) ----------------------------
-    // Text forms for outside viewers; nodes are named by their addresses (the
-    // constant by 0). Roots are the live handles, or the given edges.
-    void exportBLIF(std::ostream& out);
-    void exportDot(std::ostream& out, bool withIndex);
+    // ---- Diagnostic dumps on internal edges (io/dumps.cpp) ----------------------------
     void exportDot(std::ostream& out, const std::vector<InternalEdgeRef>& roots, bool withIndex);
-    void exportDot(std::ostream& out, const std::vector<EdgeRef>& roots, bool withIndex);
     void exportDot(std::ostream& out, const InternalEdgeRef& root, bool withIndex);
-    void exportDot(std::ostream& out, const EdgeRef& root, bool withIndex);
-    void exportGraphML(std::ostream& out, const std::vector<EdgeRef>& roots);
-    void exportGML(std::ostream& out, const std::vector<EdgeRef>& roots);
     // Fill colour of a GML node with fan-out a when the largest fan-out is b.
     static std::string gmlColor(int a, int b);
-    // Both need simulation vectors.
-    void exportSimulation(std::ostream& out);
-    void exportSeparationMatrix(std::ostream& out, int patterns);
 
     // =========================================================================
-    // Library internals.
+    // What the techniques share.
     // =========================================================================
 
-    // Reference counting and node life cycle (Manager_garbage.cpp).
+    // Reference counting and node life cycle (core/garbage.cpp).
     void ref(Node* n) {
         Statistics& s = Statistics::instance();
         ++s.referenced;
@@ -201,7 +199,7 @@ public:
             reclaim(n);
     }
 
-    // Nodes, pools and the node list (Manager.cpp).
+    // Nodes, pools and the node list (core/manager.cpp).
     Node* newNode(int varIndex);
     Node* newNode(const InternalEdgeRef& p1, const InternalEdgeRef& p2);
     void freeNode(Node* n);
@@ -224,19 +222,19 @@ public:
     }
     template <std::uint32_t F> void unlockFlags() { _lockedFlags &= ~F; }
 
-    // The AND operation (Manager_and.cpp).
+    // The AND operation (core/and.cpp).
     InternalEdgeRef And(const InternalEdgeRef& n1, const InternalEdgeRef& n2);
     bool AndTrivialCase(const InternalEdgeRef& n1, const InternalEdgeRef& n2, InternalEdgeRef& result);
     InternalEdgeRef strashAnd(const InternalEdgeRef& n1, const InternalEdgeRef& n2);
     InternalEdgeRef DebugAnd(const InternalEdgeRef& n1, const InternalEdgeRef& n2, bool nand, bool useTrivial,
                              bool useStrash, bool useFRAIG);
 
-    // Node replacement (Manager_replace.cpp).
+    // Node replacement (core/replace.cpp).
     std::int64_t compareQuality(Node* a, Node* b) const;
     void replace(Node* oldNode, Node* newNode, bool inverted);
     void fixNodesList();
 
-    // Simulation (Manager_sim.cpp).
+    // Simulation (sim/simulation.cpp).
     void recomputeSimulation(bool check);
     void updateSimTable(bool force);
     void updateSimTable(const VariableAssignment& a);
@@ -246,7 +244,7 @@ public:
     void mergeCounterExamples();
     void addRandomCounterExample() { addCounterExample(VariableAssignment()); }
 
-    // SAT checks (Manager_sat.cpp). Only an "unsatisfiable" answer proves.
+    // SAT checks (sim/sat_checks.cpp). Only an "unsatisfiable" answer proves.
     void resetSolver(bool force);
     void createClauses(Node* n1, Node* n2);
     void createClauses(Node* n) { createClauses(n, n); }
@@ -256,22 +254,19 @@ public:
     bool satEqualOne(Node* n);
     VariableAssignment modelAssignment() const;
 
-    // Node caches and cached rebuilding (Manager_recursive.cpp).
+    // Node caches and cached rebuilding (quantify/cofactor_compose.cpp).
     void clearCofactorCache() { _cache.clear(); }
     void clearPairCache() { _pairCache.clear(); }
     void buildCofactorRecursiveUsingCache(Node* root);
     void buildRecursiveUsingCache(Node* root);
     void buildRecursiveUsingPairCache(Node* root);
-    std::vector<InternalEdgeRef> vectorCompose(const std::vector<InternalEdgeRef>& roots,
-                                               const std::vector<InternalEdgeRef>& variables,
-                                               const std::vector<InternalEdgeRef>& replacements);
     // Seeds `_cache` with the identity for every variable not yet a key.
     void seedIdentity();
 
-    // BDD sweeping's own rebuild of a swept node (Manager_BDDSweeping.cpp).
+    // BDD sweeping's own rebuild of a swept node (reduce/bdd_sweeping.cpp).
     void buildAIGfromBDD(bdd::Bdd f, Node* target);
 
-    // ---- Deep quantification (Manager_quantifyDeep.cpp) ----------------------
+    // ---- Deep quantification (quantify/deep_quantify.cpp) ----------------------
     // Per-node partial results of one quantifyDeep call. Only nodes that
     // depend on the quantified variable get a record; an independent node is
     // its own cofactor and quantification.
@@ -289,12 +284,11 @@ public:
         std::vector<Node*> visited;
         QuantifyDeepData& at(const Node* n) { return records[n->_scratch[0]]; }
     };
-    EdgeRef quantifyDeep(const EdgeRef& f, int var, bool existential);
     std::vector<long int> estimateRemainingNodesAfterQuantification(Node* root, const std::vector<Node*>& vars) const;
     InternalEdgeRef quantifyDeepRecursive(const Edge& e, QuantifyDeepDataMap& cache);
     InternalEdgeRef quantifyDeepCofactor(const Edge& e, QuantifyDeepDataMap& cache);
 
-    // ---- BDD bridge (Manager_bdd.cpp) ----------------------------------------
+    // ---- BDD bridge (quantify/bdd_bridge.cpp) ----------------------------------------
     // BDD variable i is graph variable i. The BDD manager, once created, lives
     // as long as this manager, so BDDs held by callers stay valid.
     void initBDDManager();
@@ -308,7 +302,7 @@ public:
     std::uint64_t bddManagerAgeMs() const;
     double _bddManagerCreated = 0;
 
-    // ---- Hybrid existential quantification (Manager_BDDQuantify.cpp) --------
+    // ---- Hybrid existential quantification (quantify/hybrid_quantify.cpp) --------
     // Process-wide adaptive state shared by every manager and never reset.
     // The counters that space out rewriting and FRAIG reduction between
     // elimination steps; each quantification procedure keeps its own set.
@@ -329,15 +323,8 @@ public:
         double interpolationFactor = 1.5;
     };
     static BddQuantifyState& bddQuantifyState();
-    // A non-negative timeout comes with a flag; the deadline is checked before
-    // each elimination step, and when it has passed the flag is set and root
-    // holds the quantification of the variables eliminated so far.
-    void bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars, bool existential, bool ignoredFlag,
-                            bool keepOptimising, double timeout, bool* timeoutReached);
-    EdgeRef bddQuantify(const EdgeRef& f, const std::vector<EdgeRef>& vars, bool existential, bool ignoredFlag,
-                        double timeout, bool* timeoutReached);
 
-    // ---- Hybrid quantification variants (Manager_hybridQuantify.cpp) --------
+    // ---- Hybrid quantification variants (quantify/hybrid_quantify_variants.cpp) --------
     struct HybridQuantifyResult {
         EdgeRef aig;
         bdd::Bdd bdd;  // null, or the same function, referenced in _bddManager
@@ -355,15 +342,18 @@ public:
     int selectBestVariableToQuantify(const std::set<int>& vars, const EdgeRef& f);
     std::vector<int> computeVariableOrdering(const std::set<int>& vars, const EdgeRef& f);
 
-    // ---- Quantification by substitution (Manager_quantify_craig.cpp) --------
+    // ---- Quantification by substitution (quantify/substitution_quantify.cpp) --------
     std::pair<InternalEdgeRef, InternalEdgeRef> quantifierEliminationBySubstitution(const InternalEdgeRef& f,
                                                                                     const InternalEdgeRef& var,
                                                                                     std::size_t nodeLimit,
                                                                                     double timeLimit, bool* failed);
+    // Gate recognition of the interpolation encoding
+    // (quantify/interpolation_problem.cpp): the inputs of the multi-input AND
+    // or the two-input XOR rooted at a node, stopping at shared nodes.
     void collectMultiAndInputs(Node* root, std::vector<Edge>& inputs) const;
     bool collectXORInputs(Node* root, std::vector<Edge>& inputs) const;
 
-    // ---- Don't-care minimisation (Manager_dcmin.cpp) -------------------------
+    // ---- Don't-care minimisation (quantify/dcmin.cpp) -------------------------
     InternalEdgeRef dcmin(const InternalEdgeRef& f, const InternalEdgeRef& c, std::size_t nodeLimit, double timeLimit,
                           bool* failed);
 
@@ -404,6 +394,9 @@ public:
     mutable std::vector<Node*> _traversalVisited;
     mutable std::vector<Node*> _pending;
     mutable std::vector<Node*> _pendingVisited;
+    // BDD sweeping: the replacement hook of the AND operation (set around one
+    // AND of a rebuild), the switch that hands quantification results to the
+    // sweep, and the sweep's adaptive node limit.
     bool _sweepTargetSet = false;
     Node* _sweepTarget = nullptr;
     bool _sweepTargetInverted = false;
@@ -420,16 +413,6 @@ public:
     RewritingManager _rewritingManager;
     FRAIGManager _fraigManager;
     bool _fraigTimedOut = false;
-
-    // The names under which the reduction engines and BDD sweeping know some
-    // of the fields above.
-    bool& _fraigTimeoutReached = _fraigTimedOut;
-    std::uint64_t& _bddSweepLimit = _sweepNodeLimit;
-    double& _bddSweepDecay = _sweepLimitDecay;
-    bool& _bddSweeping = _sweepAfterQuantification;
-    bool& _bddReplacementActive = _sweepTargetSet;
-    Node*& _bddReplacementTarget = _sweepTarget;
-    bool& _bddReplacementInverted = _sweepTargetInverted;
 
 private:
     void traceAnd(const Edge& n1, const Edge& n2) const;
@@ -459,12 +442,7 @@ private:
 bool functionallyEquivalent(const Edge& a, const Edge& b);
 
 // Number of graph nodes createAIG would build for f when the graph shares
-// none of them, plus f's variables (Manager_bdd.cpp).
+// none of them, plus f's variables (quantify/bdd_bridge.cpp).
 std::size_t estimateAIGSize(bdd::Manager* dd, bdd::Bdd f);
-
-// The interpolant rooted at `root` as a graph edge, each interpolant input
-// replaced by its entry of varMap (Manager_quantify_craig.cpp).
-InternalEdgeRef simpleAIG2pravix(const fennic::SimpleAIG& aig, const fennic::SimpleAIGEdge& root,
-                                 const std::map<int, InternalEdgeRef>& varMap);
 
 } // namespace pravix

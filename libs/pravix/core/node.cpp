@@ -1,7 +1,7 @@
-#include "Node.hpp"
+#include "core/node.hpp"
 
-#include "Manager.hpp"
-#include "SimVector.hpp"
+#include "core/manager.hpp"
+#include "sim/sim_vector.hpp"
 
 #include <algorithm>
 #include <ostream>

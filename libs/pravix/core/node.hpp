@@ -7,7 +7,7 @@
 // hashing can revive it; only garbage collection frees it into the pool.
 #pragma once
 
-#include "Edge.hpp"
+#include "core/edge.hpp"
 
 #include <cstdint>
 #include <iosfwd>

@@ -4,12 +4,13 @@
 // valid across later insertions. CLEARFLAG bits are cleared with the key.
 #pragma once
 
-#include "Edge.hpp"
-#include "Node.hpp"
-#include "PrimeSizes.hpp"
+#include "core/edge.hpp"
+#include "core/node.hpp"
+#include "core/prime_sizes.hpp"
 
 #include <cassert>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 

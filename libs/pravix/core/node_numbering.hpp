@@ -4,7 +4,7 @@
 // two numberings never overlap and a cone query may not run while one lives.
 #pragma once
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 namespace pravix {
 

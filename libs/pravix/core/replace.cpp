@@ -1,7 +1,7 @@
 // In-place replacement of a node by an equivalent, better structure, the
 // node-list repair it needs, and the manager's entry points into the
 // reduction engines.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "cputime.hpp"
 

@@ -2,7 +2,7 @@
 // checked against the fields, then every value converted. The conversions go
 // into a copy that replaces the settings only when all of them succeeded, so
 // a bad file leaves the settings as they were.
-#include "Settings.hpp"
+#include "pravix/settings.hpp"
 
 #include "configmap.hpp"
 

@@ -1,6 +1,6 @@
-#include "Statistics.hpp"
+#include "pravix/statistics.hpp"
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <ostream>
 #include <string>

@@ -1,8 +1,8 @@
-#include "UniqueTable.hpp"
+#include "core/unique_table.hpp"
 
-#include "Node.hpp"
-#include "PrimeSizes.hpp"
-#include "Statistics.hpp"
+#include "core/node.hpp"
+#include "core/prime_sizes.hpp"
+#include "pravix/statistics.hpp"
 
 #include <cassert>
 #include <iostream>

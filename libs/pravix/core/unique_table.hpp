@@ -4,7 +4,7 @@
 // rewriting creates them); lookup returns the one nearest the chain head.
 #pragma once
 
-#include "Edge.hpp"
+#include "core/edge.hpp"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // encoding share, on an explicit stack so that deep graphs need no recursion.
 #pragma once
 
-#include "Node.hpp"
+#include "core/node.hpp"
 
 #include <vector>
 

@@ -10,9 +10,9 @@
 //
 // The binary form relies on each gate's number exceeding both of its input
 // literals; the post-order numbering below guarantees it.
-#include "Manager.hpp"
-#include "NodeNumbering.hpp"
-#include "Walks.hpp"
+#include "core/manager.hpp"
+#include "core/node_numbering.hpp"
+#include "core/walks.hpp"
 
 #include <ostream>
 

@@ -6,9 +6,9 @@
 // clauses therefore define the AND through the literal complemented by the
 // flag. Nodes that already have a literal (from the caller's map) stop the
 // walk: their cones are neither visited nor encoded again.
-#include "Manager.hpp"
-#include "NodeNumbering.hpp"
-#include "Walks.hpp"
+#include "core/manager.hpp"
+#include "core/node_numbering.hpp"
+#include "core/walks.hpp"
 
 namespace pravix {
 

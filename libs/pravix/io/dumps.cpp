@@ -3,9 +3,9 @@
 // simulation differences. Nodes are named by their addresses; the constant,
 // which has no node, by 0. Every walk keeps its stack and its set of written
 // nodes off the call stack, so deep graphs dump like shallow ones.
-#include "Manager.hpp"
-#include "NodeNumbering.hpp"
-#include "Walks.hpp"
+#include "core/manager.hpp"
+#include "core/node_numbering.hpp"
+#include "core/walks.hpp"
 
 #include <algorithm>
 #include <iomanip>

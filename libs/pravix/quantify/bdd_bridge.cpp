@@ -7,8 +7,8 @@
 // stack; results in the cone are released as soon as their last user inside
 // the cone has consumed them, so the live-node count seen by the size limit
 // covers only what is still needed.
-#include "Manager.hpp"
-#include "Walks.hpp"
+#include "core/manager.hpp"
+#include "core/walks.hpp"
 
 #include "cputime.hpp"
 

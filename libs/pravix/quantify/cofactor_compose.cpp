@@ -2,7 +2,7 @@
 // cone once, bottom-up over an explicit stack, and build each AND node anew
 // from the new edges of its parents. The caches are seeded with the values of
 // all variables, so no builder descends into a variable node.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 // Quantification by Shannon expansion: exists x . f = f[x:=1] OR f[x:=0], and
 // forall x . f = NOT exists x . NOT f. Lists are quantified one variable at a
 // time, in the given order or by an estimate chosen before each step.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <iostream>
 #include <map>

@@ -2,7 +2,7 @@
 // set c holds, found as a Craig interpolant between f AND c (A) and
 // NOT f AND c (B). Then (f AND c) implies g and (g AND c) implies f; outside c
 // the interpolant is free, which is where it gets simpler than f.
-#include "InterpolationProblem.hpp"
+#include "quantify/interpolation_problem.hpp"
 
 namespace pravix {
 
@@ -26,6 +26,10 @@ InternalEdgeRef Manager::dcmin(const InternalEdgeRef& f, const InternalEdgeRef& 
     InternalEdgeRef g;
     p.solve(nodeLimit, timeLimit, failed, g);
     return g;
+}
+
+EdgeRef Manager::dcmin(const EdgeRef& f, const EdgeRef& care, std::size_t nodeLimit, double timeLimit, bool* failed) {
+    return EdgeRef(_extRefTable, dcmin(f.getInternal(), care.getInternal(), nodeLimit, timeLimit, failed));
 }
 
 } // namespace pravix

@@ -4,7 +4,7 @@
 //
 // Every walk here runs on explicit stacks: a cone may be a chain of millions
 // of nodes, far deeper than the call stack.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,12 +8,11 @@
 //
 // The adaptive state is process-wide: it remembers across calls and managers
 // what worked, so that expensive attempts are spaced out.
-#include "Manager.hpp"
+#include "quantify/bdd_step.hpp"
 
 #include "cputime.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace pravix {
@@ -22,24 +21,6 @@ Manager::BddQuantifyState& Manager::bddQuantifyState() {
     static BddQuantifyState state;
     return state;
 }
-
-namespace {
-
-// 2^k * n, the largest BDD a step over k variables accepts for a graph of n nodes.
-double sizeBound(std::size_t k, std::uint64_t n) { return std::ldexp(double(n), static_cast<int>(std::min<std::size_t>(k, 1000))); }
-
-std::size_t liveLimit(std::uint64_t n) {
-    const double x = 20.0 * double(n);
-    if (x >= 10000000.0)
-        return 10000000;
-    if (x > 1000000.0)
-        return static_cast<std::size_t>(x);
-    return 1000000;
-}
-
-constexpr std::size_t Unlimited = 1000000000;
-
-} // namespace
 
 void Manager::bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars, bool existential, bool ignoredFlag,
                                  bool keepOptimising, double timeout, bool* timeoutReached) {
@@ -83,18 +64,13 @@ void Manager::bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars
         if (st.bddAllowed == 1 && _bddManager != nullptr) {
             bdd::Manager& dd = *_bddManager;
             dd.setNextReordering(static_cast<std::uint32_t>(n));
-            dd.setMaxLive(liveLimit(n));
-            // 20 ms for this build; the package counts from its own creation.
-            dd.setTimeLimit(bddManagerAgeMs() + 20);
-            bdd::Bdd e = buildBDDfromAIGlimited(root.getInternal().node(), 200.0);
-            dd.unsetTimeLimit();
-            dd.clearErrorCode();
+            bdd::Bdd e = buildUnderStepLimits(
+                *this, n, [&] { return buildBDDfromAIGlimited(root.getInternal().node(), 200.0); });
             if (!e.isNull() && root.isInverted())
                 e = !e;
-            dd.setMaxLive(Unlimited);
             if (e.isNull()) {
                 lastBddSize = n;
-            } else if (k < 10 && double(dd.dagSize(e)) > sizeBound(k, n)) {
+            } else if (!smallEnoughToQuantify(dd.dagSize(e), k, n)) {
                 dd.deref(e);
             } else {
                 EdgeRef d;
@@ -103,15 +79,7 @@ void Manager::bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars
                     d = quantifyDeep(root, remaining[0], existential);
                     dSize = d.nodeCount();
                 }
-                dd.setMaxLive(Unlimited);
-                const bdd::Bdd cube = dd.indicesToCube(remaining);
-                assert(!cube.isNull());
-                dd.ref(cube);
-                const bdd::Bdd quantifiedbdd = existential ? dd.existAbstract(e, cube) : dd.univAbstract(e, cube);
-                assert(!quantifiedbdd.isNull());
-                dd.ref(quantifiedbdd);
-                dd.deref(e);
-                dd.deref(cube);
+                const bdd::Bdd quantifiedbdd = abstractVariables(dd, e, remaining, existential);
                 root = EdgeRef(_extRefTable, createAIG(quantifiedbdd));
                 dd.deref(quantifiedbdd);
                 const std::size_t s = root.nodeCount();
@@ -119,7 +87,7 @@ void Manager::bddQuantifyInplace(EdgeRef& root, const std::vector<EdgeRef>& vars
                     root = d;
                     st.bddAllowed = 0;
                 } else {
-                    st.bddAllowed = (s <= 1000 || k >= 10 || double(s) < sizeBound(k, n)) ? 1 : 0;
+                    st.bddAllowed = bddStepPaysOff(s, k, n) ? 1 : 0;
                 }
                 return;
             }

@@ -2,10 +2,9 @@
 // partly quantified one and may keep the result as a BDD between calls, a
 // verbose existential one that reports its progress, and two probes that rank
 // variables by the size deep quantification leaves.
-#include "Manager.hpp"
+#include "quantify/bdd_step.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 
 namespace pravix {
@@ -21,18 +20,6 @@ int& Manager::hybridQuantify2BddAllowed() {
 }
 
 namespace {
-
-double sizeBound(std::size_t k, std::uint64_t n) {
-    return std::ldexp(double(n), static_cast<int>(std::min<std::size_t>(k, 1000)));
-}
-
-// The live-node limit of a BDD attempt on a graph of n nodes.
-double liveLimit(std::uint64_t n) {
-    const double x = 20.0 * double(n);
-    return x >= 10000000.0 ? 10000000.0 : std::max(x, 1000000.0);
-}
-
-constexpr std::size_t Unlimited = 1000000000;
 
 std::set<int> supportIntersection(const EdgeRef& f, const std::set<int>& vars) {
     std::set<int> result;
@@ -96,10 +83,11 @@ void Manager::hybridQuantify(HybridQuantifyResult& baseFunction, EdgeRef& f, con
             bdd::Manager& dd = *_bddManager;
             if (6 * n < dd.nextReordering())
                 dd.setNextReordering(6 * n);
-            dd.setMaxLive(static_cast<std::size_t>(liveLimit(n)));
-            dd.setTimeLimit(bddManagerAgeMs() + 20);
-            bdd::Bdd e;
-            if (!baseFunction.bdd.isNull()) {
+            const bdd::Bdd e = buildUnderStepLimits(*this, n, [&] {
+                if (baseFunction.bdd.isNull()) {
+                    const bdd::Bdd b = buildBDDfromAIG(aig.getInternal().node());
+                    return !b.isNull() && aig.isInverted() ? !b : b;
+                }
                 bdd::Bdd fb;
                 if (!f.isConstant() && f.isVariable()) {
                     fb = dd.ithVar(f.variableIndex());
@@ -110,34 +98,23 @@ void Manager::hybridQuantify(HybridQuantifyResult& baseFunction, EdgeRef& f, con
                 if (!fb.isNull() && f.getInternal().isInverted())
                     fb = !fb;
                 f.release();
+                bdd::Bdd conjoined;
                 if (!fb.isNull()) {
-                    e = dd.bddAnd(baseFunction.bdd, fb);
-                    if (!e.isNull())
-                        dd.ref(e);
+                    conjoined = dd.bddAnd(baseFunction.bdd, fb);
+                    if (!conjoined.isNull())
+                        dd.ref(conjoined);
                     dd.deref(fb);
                 }
                 releaseBdd();
-            } else {
-                e = buildBDDfromAIG(aig.getInternal().node());
-                if (!e.isNull() && aig.isInverted())
-                    e = !e;
-            }
-            dd.unsetTimeLimit();
-            dd.clearErrorCode();
-            dd.setMaxLive(Unlimited);
-            if (!e.isNull() && (k > 9 || double(dd.dagSize(e)) <= sizeBound(k, n))) {
-                const bdd::Bdd cube = dd.indicesToCube(std::vector<int>(remaining.begin(), remaining.end()));
-                assert(!cube.isNull());
-                dd.ref(cube);
-                const bdd::Bdd quantifiedbdd = existential ? dd.existAbstract(e, cube) : dd.univAbstract(e, cube);
-                assert(!quantifiedbdd.isNull());
-                dd.ref(quantifiedbdd);
-                dd.deref(e);
-                dd.deref(cube);
+                return conjoined;
+            });
+            if (!e.isNull() && smallEnoughToQuantify(dd.dagSize(e), k, n)) {
+                const bdd::Bdd quantifiedbdd =
+                    abstractVariables(dd, e, std::vector<int>(remaining.begin(), remaining.end()), existential);
                 baseFunction.bdd = quantifiedbdd;
                 aig = EdgeRef(_extRefTable, createAIG(quantifiedbdd));
                 const std::size_t s = aig.nodeCount();
-                st.bddAllowed = (k > 9 || s <= 1000 || double(s) < sizeBound(k, n)) ? 1 : 0;
+                st.bddAllowed = bddStepPaysOff(s, k, n) ? 1 : 0;
                 break;
             }
             if (!e.isNull())
@@ -208,31 +185,19 @@ EdgeRef Manager::hybridQuantify2(EdgeRef f, const std::vector<EdgeRef>& vars) {
                 std::cout << "next reordering " << dd.nextReordering() << " -> " << 6 * n << std::endl;
                 dd.setNextReordering(6 * n);
             }
-            const double limit = liveLimit(n);
-            std::cout << "using a node limit of " << limit << std::endl;
-            dd.setMaxLive(static_cast<std::size_t>(limit));
-            dd.setTimeLimit(bddManagerAgeMs() + 20);
-            bdd::Bdd e = buildBDDfromAIG(f.getInternal().node());
+            std::cout << "using a node limit of " << double(stepLiveLimit(n)) << std::endl;
+            bdd::Bdd e = buildUnderStepLimits(*this, n, [&] { return buildBDDfromAIG(f.getInternal().node()); });
             if (!e.isNull() && f.isInverted())
                 e = !e;
-            dd.unsetTimeLimit();
-            dd.clearErrorCode();
-            dd.setMaxLive(Unlimited);
             if (!e.isNull()) {
                 dd.reduceHeap(0);
-                const bdd::Bdd cube = dd.indicesToCube(std::vector<int>(remaining.begin(), remaining.end()));
-                assert(!cube.isNull());
-                dd.ref(cube);
-                const bdd::Bdd quantifiedbdd = dd.existAbstract(e, cube);
-                assert(!quantifiedbdd.isNull());
-                dd.ref(quantifiedbdd);
-                dd.deref(e);
-                dd.deref(cube);
+                const bdd::Bdd quantifiedbdd =
+                    abstractVariables(dd, e, std::vector<int>(remaining.begin(), remaining.end()), true);
                 dd.reduceHeap(0);
                 f = EdgeRef(_extRefTable, createAIG(quantifiedbdd));
                 dd.deref(quantifiedbdd);
                 const std::size_t s = f.nodeCount();
-                bddAllowed = (s < 1001 || k > 9 || double(s) < sizeBound(k, n)) ? 1 : 0;
+                bddAllowed = bddStepPaysOff(s, k, n) ? 1 : 0;
                 remaining.clear();
                 quantified = true;
             } else {

@@ -6,7 +6,7 @@
 // added.
 #pragma once
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "minisat_craig.h"
 
@@ -49,5 +49,10 @@ private:
 // The variable nodes of the supports of a and b, without duplicates, ordered
 // by node address.
 std::vector<Node*> unionOfSupports(const Edge& a, const Edge& b);
+
+// The interpolant rooted at `root` as a graph edge, each interpolant input
+// replaced by its entry of varMap.
+InternalEdgeRef simpleAIG2pravix(const fennic::SimpleAIG& aig, const fennic::SimpleAIGEdge& root,
+                                 const std::map<int, InternalEdgeRef>& varMap);
 
 } // namespace pravix

@@ -1,7 +1,7 @@
 // BDD sweeping. The rebuild of a swept node belongs to the graph reduction,
 // which this build does not carry yet: a sweep sets up the BDD manager like
 // every BDD user, then leaves the edge alone and reports 0 without counting.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 namespace pravix {
 

@@ -1,9 +1,9 @@
 // Interface of the FRAIG engine. A pass merges nothing: it clears the
 // manager's time-out flag and marks no node reduced, because no node has been
 // compared with anything.
-#include "FRAIGManager.hpp"
+#include "reduce/fraig_manager.hpp"
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <ostream>
 

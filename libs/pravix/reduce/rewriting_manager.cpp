@@ -1,9 +1,9 @@
 // Interface of the cut-rewriting engine. The passes keep every node as it is,
 // which trivially preserves every function and handle.
-#include "RewritingManager.hpp"
+#include "reduce/rewriting_manager.hpp"
 
-#include "EdgeRef.hpp"
-#include "Manager.hpp"
+#include "pravix/edge_ref.hpp"
+#include "core/manager.hpp"
 
 #include <ostream>
 

@@ -2,7 +2,7 @@
 // cone that agree everywhere except on v cannot differ at the output. Checked
 // in a private solver; only an "unsatisfiable" answer declares a variable
 // redundant.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "cputime.hpp"
 #include "satcore.hpp"

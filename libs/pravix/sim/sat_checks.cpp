@@ -2,7 +2,7 @@
 // incremental solver on demand, each node once per solver lifetime. Only an
 // "unsatisfiable" answer proves a property; a satisfiable answer refutes it
 // and queues the model as a counterexample; any other answer settles nothing.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "cputime.hpp"
 #include "satcore.hpp"

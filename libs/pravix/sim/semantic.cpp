@@ -1,7 +1,7 @@
 // Semantic queries: equivalence and constancy answered from structure, then
 // simulation vectors, then SAT; satisfying assignments from the manager's
 // solver. Every "true" is a proof: only an "unsatisfiable" answer proves.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "satcore.hpp"
 

@@ -1,4 +1,4 @@
-#include "SimVector.hpp"
+#include "sim/sim_vector.hpp"
 
 #include "random.hpp"
 

@@ -2,7 +2,7 @@
 // into the vectors 64 at a time, one bin per batch, so later class lookups no
 // longer confuse the refuted pairs. The one-word temporary simulation tests
 // the remaining candidates against the newest counterexample at once.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include "cputime.hpp"
 

@@ -1,7 +1,7 @@
-#include "SimulationTable.hpp"
+#include "sim/simulation_table.hpp"
 
-#include "Node.hpp"
-#include "SimVector.hpp"
+#include "core/node.hpp"
+#include "sim/sim_vector.hpp"
 
 #include <cassert>
 #include <vector>

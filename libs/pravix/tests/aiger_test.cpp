@@ -1,9 +1,9 @@
 // The AIGER writers: exact bytes of small files, the functions of random
 // graphs read back by the tests' own reader and by ABC, the whole-graph and
 // all-handles forms, deep graphs, and failed writes.
-#include "AigerReader.hpp"
-#include "BlifReference.hpp"
-#include "ExternalTools.hpp"
+#include "support/aiger_reader.hpp"
+#include "blif_reference.hpp"
+#include "external_tools.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // alone: one minterm row per true row over the named inputs.
 #pragma once
 
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include <sstream>
 #include <string>

@@ -2,8 +2,8 @@
 // (with NAND-flagged nodes) that the clauses define the root literal as the
 // function under every input assignment, checked by unit propagation written
 // here and by the cadical binary on the clauses with the root unit.
-#include "ExternalTools.hpp"
-#include "TruthTable.hpp"
+#include "external_tools.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 

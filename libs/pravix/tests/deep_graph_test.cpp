@@ -1,7 +1,7 @@
 // A graph of a million AND nodes in one chain, a million levels deep: every
 // walk of the library must be iterative, or this test overflows the stack
 // (also under the sanitizers, whose frames are larger).
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <gtest/gtest.h>
 

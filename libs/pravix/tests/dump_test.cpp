@@ -1,9 +1,9 @@
 // The diagnostic dumps: BLIF evaluated by the test and checked by ABC against
 // truth tables, exact dot, GraphML and GML texts of small graphs, the GML
 // colours, the simulation dumps, and deep graphs without recursion.
-#include "BlifReference.hpp"
-#include "ExternalTools.hpp"
-#include "TruthTable.hpp"
+#include "blif_reference.hpp"
+#include "external_tools.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // hybrid variants, quantification by substitution with interpolants and
 // don't-care minimisation. A million-level chain checks that the walks are
 // iterative.
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // `EdgeRef`: the counted handle through which code outside the graph library
-// holds graph functions. It names a slot of its manager's external reference
-// table; comparisons always compare the edges behind the slots.
+// holds graph functions. It names a slot of its graph's external reference
+// table; comparisons always compare the edges behind the slots. A handle must
+// be released before its graph is deleted (constant handles are exempt).
 #pragma once
 
-#include "Edge.hpp"
-#include "VariableAssignment.hpp"
+#include "pravix/variable_assignment.hpp"
 
 #include <cstddef>
 #include <iosfwd>
@@ -15,26 +15,31 @@
 namespace pravix {
 
 class ExtRefTable;
+class InternalEdgeRef;
 class Manager;
+
+// A literal of a graph variable: its index and whether it is negated.
+struct Literal {
+    unsigned variable;
+    bool negated;
+    bool operator==(const Literal& o) const { return variable == o.variable && negated == o.negated; }
+};
 
 class EdgeRef {
 public:
     EdgeRef() = default;
     EdgeRef(const EdgeRef& o);
-    EdgeRef(ExtRefTable* table, const InternalEdgeRef& e);
     ~EdgeRef();
     EdgeRef& operator=(const EdgeRef& o);
     void release();
 
     bool isValid() const { return _table != nullptr; }
-    const InternalEdgeRef& getInternal() const;
-    ExtRefTable* table() const { return _table; }
-    int slotIndex() const { return _slotIndex; }
 
     bool isConstant() const;
     bool isVariable() const;
     bool isInverted() const;
     unsigned variableIndex() const;
+    // AND nodes and variables of the cone; 0 for a constant.
     std::size_t nodeCount() const;
     const std::string& variableName() const;
 
@@ -52,17 +57,31 @@ public:
     bool isOne() const;
     bool isZero() const;
 
+    // Variable indices of the cone, ascending.
     std::vector<int> support() const;
     std::vector<EdgeRef> supportVariables() const;
 
-    // Semantic queries (Manager_semantic.cpp).
+    // Structural reading of the cone, without any solving.
+    // Every variable literal that occurs in the cone: a variable reached along
+    // paths of both polarities is listed with both signs. Order unspecified.
+    std::vector<Literal> variablePolarities() const;
+    // The literals that the function implies through its top-level
+    // conjunction: the function itself when it is a literal; otherwise, when
+    // its edge is a plain AND, every literal input of the tree of plain ANDs
+    // below it, in the order of a depth-first walk that takes the first input
+    // first (a literal may come more than once, and a contradictory
+    // conjunction yields both signs of a variable). Empty for a constant or a
+    // function that is no conjunction.
+    std::vector<Literal> conjunctionLiterals() const;
+
+    // Semantic queries: every true answer is proved.
     bool equivalent(const EdgeRef& other) const;
     bool antivalent(const EdgeRef& other) const;
     bool isOneSemantic() const;
     bool isZeroSemantic() const;
     std::pair<bool, VariableAssignment> satisfyingAssignment(bool minimize) const;
 
-    // Substitution and quantification (Manager_recursive.cpp, Manager_quantify.cpp).
+    // Substitution and quantification by cofactors.
     EdgeRef cofactor(const EdgeRef& literal) const;
     EdgeRef cofactor(const std::vector<EdgeRef>& literals) const;
     EdgeRef compose(const std::vector<EdgeRef>& vars, const std::vector<EdgeRef>& replacements) const;
@@ -70,6 +89,13 @@ public:
     EdgeRef universalQ(const EdgeRef& var) const;
     EdgeRef existentialQ(const std::vector<EdgeRef>& vars) const;
     EdgeRef universalQ(const std::vector<EdgeRef>& vars) const;
+
+    // The library's side of a handle: the table slot and the counted edge
+    // behind it. Their types are complete only inside the library.
+    EdgeRef(ExtRefTable* table, const InternalEdgeRef& e);
+    const InternalEdgeRef& getInternal() const;
+    ExtRefTable* table() const { return _table; }
+    int slotIndex() const { return _slotIndex; }
 
 private:
     EdgeRef wrap(const InternalEdgeRef& e) const { return EdgeRef(_table, e); }
@@ -79,8 +105,6 @@ private:
     int _slotIndex = 0;
 };
 
-std::vector<EdgeRef> toEdgeRefVector(ExtRefTable* table, const std::vector<InternalEdgeRef>& v);
-std::vector<InternalEdgeRef> toInternalVector(const std::vector<EdgeRef>& v);
 std::ostream& operator<<(std::ostream& os, const EdgeRef& e);
 
 } // namespace pravix
