@@ -86,7 +86,7 @@ public:
         return n;
     }
 
-    // Substitution (Manager_recursive.cpp).
+    // Substitution (quantify/cofactor_compose.cpp).
     InternalEdgeRef cofactor(const InternalEdgeRef& literal, bool checkSupport) const;
     InternalEdgeRef cofactor(const std::vector<InternalEdgeRef>& literals) const;
     static std::vector<InternalEdgeRef> cofactors(const std::vector<InternalEdgeRef>& functions,
@@ -98,14 +98,14 @@ public:
     InternalEdgeRef composeZ(const std::vector<InternalEdgeRef>& vars,
                              const std::vector<InternalEdgeRef>& replacements, const InternalEdgeRef& z) const;
 
-    // Quantification by cofactors (Manager_quantify.cpp).
+    // Quantification by cofactors (quantify/cofactor_quantify.cpp).
     InternalEdgeRef existentialQ(const InternalEdgeRef& var, bool inner) const;
     InternalEdgeRef universalQ(const InternalEdgeRef& var) const;
     InternalEdgeRef existentialQ(const std::vector<InternalEdgeRef>& vars) const;
     InternalEdgeRef universalQ(const std::vector<InternalEdgeRef>& vars) const;
 
     // Variable nodes of the cone with the polarities in which they occur
-    // (Node_cone.cpp).
+    // (core/cone.cpp).
     std::vector<std::pair<Node*, bool>> getVariablePolarities() const;
 };
 

@@ -53,11 +53,6 @@ const InternalEdgeRef& EdgeRef::getInternal() const {
     return _table->lookup(_slotIndex);
 }
 
-Manager* EdgeRef::manager() const {
-    Node* n = getInternal().node();
-    return n != nullptr ? n->manager() : nullptr;
-}
-
 bool EdgeRef::isConstant() const { return getInternal().isConstant(); }
 
 bool EdgeRef::isVariable() const {

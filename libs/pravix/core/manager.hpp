@@ -48,10 +48,7 @@ public:
     Manager();
     ~Manager() override;
 
-    // The implementation behind a caller's graph: every Graph is a Manager.
-    static Manager& of(Graph& g) { return static_cast<Manager&>(g); }
-
-    // ---- Graph services (documented in pravix/graph.hpp) ---------------------
+    // ---- Graph services (documented in pravix/graph.hpp) --------------------
     EdgeRef addVariable(const std::string& name) override;
     EdgeRef lookupVariable(const std::string& name) override;
     const std::string& variableName(std::size_t index) const override;
@@ -118,53 +115,53 @@ public:
     void checkIntegrity() override;
     void checkNodesList() override;
 
-    // ---- Variables and functions on internal edges -----------------------------
+    // ---- Variables and functions on internal edges --------------------------
     InternalEdgeRef addVariableInternal(const std::string& name);
     InternalEdgeRef variableInternal(std::size_t index) const;
     std::vector<InternalEdgeRef> vectorCompose(const std::vector<InternalEdgeRef>& roots,
                                                const std::vector<InternalEdgeRef>& variables,
                                                const std::vector<InternalEdgeRef>& replacements);
 
-    // ---- Reduction entry points ------------------------------------------------
+    // ---- Reduction entry points ---------------------------------------------
     void rewriteCone(Node* n);
     int bddSweep(InternalEdgeRef& e, bool force);
 
-    // ---- Multi-cone queries (core/cone.cpp) -------------------------------------
+    // ---- Multi-cone queries (core/cone.cpp) ---------------------------------
     std::size_t sharedSize(const std::vector<Node*>& nodes) const;
     std::vector<int> sharedSupport(const std::vector<Node*>& nodes) const;
     std::vector<int> sharedSupport(const std::vector<Edge>& edges) const;
 
-    // ---- Semantic queries (sim/semantic.cpp, sim/redundancy.cpp) ------------------
+    // ---- Semantic queries (sim/semantic.cpp, sim/redundancy.cpp) ------------
     std::pair<bool, VariableAssignment> satisfyingAssignment(const Edge& e, bool minimize);
     std::vector<Node*> findRedundantVariablesSAT(Node* f, const std::vector<Node*>& candidates);
     bool isRedundantVariableSAT(Node* f, Node* v);
 
-    // ---- In-place quantification (quantify/cofactor_quantify.cpp) ----------------
+    // ---- In-place quantification (quantify/cofactor_quantify.cpp) -----------
     void existentialQInplace(InternalEdgeRef& f, const InternalEdgeRef& var, bool inner);
     void existentialQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
     void universalQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
 
-    // ---- Modification marks --------------------------------------------------------
+    // ---- Modification marks -------------------------------------------------
     int modifiedNodes() const;
     void resetModified();
 
     static bool structurallyAntivalent(const Edge& a, const Edge& b) { return (a.word() ^ b.word()) == 1; }
 
-    // ---- AIGER writers on internal edges (io/aiger_writer.cpp) -------------------
+    // ---- AIGER writers on internal edges (io/aiger_writer.cpp) --------------
     bool exportAIGERBinary(std::ostream& out, const std::vector<Edge>& outputs,
                            const std::vector<std::string>& outputNames);
     bool exportAIGER(std::ostream& out, const std::vector<Edge>& outputs, const std::vector<std::string>& outputNames);
     // One number in the binary format's 7-bit groups, least significant first.
     static void writeAIGERDelta(std::ostream& out, std::uint64_t value);
 
-    // ---- Graph to clauses (io/cnf.cpp) ---------------------------------------------
+    // ---- Graph to clauses (io/cnf.cpp) --------------------------------------
     // The encoding of the Graph form for any unsigned literal type; instantiated
     // for T = unsigned.
     template <typename T>
     std::vector<std::vector<T>> createCNF(const EdgeRef& root, std::map<T, EdgeRef>& cnfMap, T& rootLiteral,
                                           T& nextFreeIndex, bool addGatesToMap) const;
 
-    // ---- Diagnostic dumps on internal edges (io/dumps.cpp) ----------------------------
+    // ---- Diagnostic dumps on internal edges (io/dumps.cpp) ------------------
     void exportDot(std::ostream& out, const std::vector<InternalEdgeRef>& roots, bool withIndex);
     void exportDot(std::ostream& out, const InternalEdgeRef& root, bool withIndex);
     // Fill colour of a GML node with fan-out a when the largest fan-out is b.
@@ -266,7 +263,7 @@ public:
     // BDD sweeping's own rebuild of a swept node (reduce/bdd_sweeping.cpp).
     void buildAIGfromBDD(bdd::Bdd f, Node* target);
 
-    // ---- Deep quantification (quantify/deep_quantify.cpp) ----------------------
+    // ---- Deep quantification (quantify/deep_quantify.cpp) -------------------
     // Per-node partial results of one quantifyDeep call. Only nodes that
     // depend on the quantified variable get a record; an independent node is
     // its own cofactor and quantification.
@@ -288,7 +285,7 @@ public:
     InternalEdgeRef quantifyDeepRecursive(const Edge& e, QuantifyDeepDataMap& cache);
     InternalEdgeRef quantifyDeepCofactor(const Edge& e, QuantifyDeepDataMap& cache);
 
-    // ---- BDD bridge (quantify/bdd_bridge.cpp) ----------------------------------------
+    // ---- BDD bridge (quantify/bdd_bridge.cpp) -------------------------------
     // BDD variable i is graph variable i. The BDD manager, once created, lives
     // as long as this manager, so BDDs held by callers stay valid.
     void initBDDManager();
@@ -302,7 +299,7 @@ public:
     std::uint64_t bddManagerAgeMs() const;
     double _bddManagerCreated = 0;
 
-    // ---- Hybrid existential quantification (quantify/hybrid_quantify.cpp) --------
+    // ---- Hybrid existential quantification (quantify/hybrid_quantify.cpp) ---
     // Process-wide adaptive state shared by every manager and never reset.
     // The counters that space out rewriting and FRAIG reduction between
     // elimination steps; each quantification procedure keeps its own set.
@@ -324,7 +321,7 @@ public:
     };
     static BddQuantifyState& bddQuantifyState();
 
-    // ---- Hybrid quantification variants (quantify/hybrid_quantify_variants.cpp) --------
+    // ---- Hybrid quantification variants (quantify/hybrid_quantify_variants.cpp) ---
     struct HybridQuantifyResult {
         EdgeRef aig;
         bdd::Bdd bdd;  // null, or the same function, referenced in _bddManager
@@ -342,7 +339,7 @@ public:
     int selectBestVariableToQuantify(const std::set<int>& vars, const EdgeRef& f);
     std::vector<int> computeVariableOrdering(const std::set<int>& vars, const EdgeRef& f);
 
-    // ---- Quantification by substitution (quantify/substitution_quantify.cpp) --------
+    // ---- Quantification by substitution (quantify/substitution_quantify.cpp) ---
     std::pair<InternalEdgeRef, InternalEdgeRef> quantifierEliminationBySubstitution(const InternalEdgeRef& f,
                                                                                     const InternalEdgeRef& var,
                                                                                     std::size_t nodeLimit,
@@ -353,13 +350,13 @@ public:
     void collectMultiAndInputs(Node* root, std::vector<Edge>& inputs) const;
     bool collectXORInputs(Node* root, std::vector<Edge>& inputs) const;
 
-    // ---- Don't-care minimisation (quantify/dcmin.cpp) -------------------------
+    // ---- Don't-care minimisation (quantify/dcmin.cpp) -----------------------
     InternalEdgeRef dcmin(const InternalEdgeRef& f, const InternalEdgeRef& c, std::size_t nodeLimit, double timeLimit,
                           bool* failed);
 
     ExtRefTable* extRefTable() const { return _extRefTable; }
 
-    // ---- State, in construction order ----------------------------------------
+    // ---- State, in construction order ---------------------------------------
     ExtRefTable* _extRefTable;
     std::uint64_t _unreduced = 0;
     bool _automaticFRAIGing = true;

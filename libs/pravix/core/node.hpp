@@ -94,7 +94,7 @@ public:
     int satVar() const { return _satVar; }
     Node* nextNode() const { return _nextNode; }
 
-    // Cone queries (Node_cone.cpp); read-only on the graph, iterative walks.
+    // Cone queries (core/cone.cpp); read-only on the graph, iterative walks.
     std::size_t nodeCount() const;
     VarSupport support() const;
     std::vector<Node*> supportNodes() const;
@@ -113,7 +113,7 @@ public:
     bool isXor() const;
     bool isMuxOrXor() const;
 
-    // Redundant variables of the support (Manager_redundancy.cpp).
+    // Redundant variables of the support (sim/redundancy.cpp).
     std::vector<Node*> removeRedundantVariables(bool remove);
 
     // Per-traversal storage; only a walk that holds the traversal marks uses it.

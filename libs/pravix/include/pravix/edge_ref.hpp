@@ -16,7 +16,6 @@ namespace pravix {
 
 class ExtRefTable;
 class InternalEdgeRef;
-class Manager;
 
 // A literal of a graph variable: its index and whether it is negated.
 struct Literal {
@@ -99,7 +98,6 @@ public:
 
 private:
     EdgeRef wrap(const InternalEdgeRef& e) const { return EdgeRef(_table, e); }
-    Manager* manager() const;
 
     ExtRefTable* _table = nullptr;
     int _slotIndex = 0;

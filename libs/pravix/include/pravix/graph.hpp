@@ -30,7 +30,7 @@ public:
     Graph(const Graph&) = delete;
     Graph& operator=(const Graph&) = delete;
 
-    // ---- Variables ---------------------------------------------------------
+    // ---- Variables ----------------------------------------------------------
     // Variable indices are dense from 0. A non-empty name must be new; empty
     // names may repeat.
     virtual EdgeRef addVariable(const std::string& name) = 0;
@@ -39,7 +39,7 @@ public:
     virtual bool isVarIndexValid(std::size_t index) const = 0;
     virtual std::size_t variableCount() const = 0;
 
-    // ---- Functions on handles ----------------------------------------------
+    // ---- Functions on handles -----------------------------------------------
     // Balanced AND / OR trees; the empty AND is true, the empty OR false.
     virtual EdgeRef And(const std::vector<EdgeRef>& v) = 0;
     virtual EdgeRef Or(const std::vector<EdgeRef>& v) = 0;
@@ -52,7 +52,7 @@ public:
     virtual std::size_t sharedSize(const std::vector<EdgeRef>& edges) const = 0;
     virtual std::vector<int> sharedSupport(const std::vector<EdgeRef>& edges) const = 0;
 
-    // ---- Quantification ----------------------------------------------------
+    // ---- Quantification -----------------------------------------------------
     // Hybrid quantification of `vars` out of root, in place: BDDs first while
     // they pay off, else one variable per step on the graph. A non-negative
     // timeout comes with a flag; the deadline is checked before each step, and
@@ -77,7 +77,7 @@ public:
     virtual EdgeRef dcmin(const EdgeRef& f, const EdgeRef& care, std::size_t nodeLimit, double timeLimit,
                           bool* failed) = 0;
 
-    // ---- Reduction, counts and settings ------------------------------------
+    // ---- Reduction, counts and settings -------------------------------------
     // Rewriting and FRAIG reduction keep every handle's function. A FRAIG
     // timeout of 0 or below means no limit; fraigTimedOut tells whether the
     // last pass stopped at its limit.
@@ -103,7 +103,7 @@ public:
     virtual int verbosity() const = 0;
     virtual void setVerbosity(int v) = 0;
 
-    // ---- AIGER writers -------------------------------------------------------
+    // ---- AIGER writers ------------------------------------------------------
     // Combinational AIGER only. The chosen-output forms need at least one
     // output and one name per output. Every writer flushes at its end and
     // answers whether the stream took everything (false after a failed write,
@@ -116,7 +116,7 @@ public:
     // The whole graph, every variable an input, no outputs.
     virtual bool exportAIGER(std::ostream& out, AIGERMode mode) = 0;
 
-    // ---- Graph to clauses ------------------------------------------------------
+    // ---- Graph to clauses ---------------------------------------------------
     // Tseitin clauses of root's cone, literals 2v (+1 negative). cnfMap gives
     // the variable of every graph input in the cone (and of any other
     // non-constant function that should keep its variable); fresh variables
@@ -132,7 +132,7 @@ public:
     // the order they get their literals; a variable root is its own literal.
     virtual std::vector<std::vector<int>> createCNF(const EdgeRef& root, int& rootLiteral) const = 0;
 
-    // ---- Diagnostic graph dumps ------------------------------------------------
+    // ---- Diagnostic graph dumps ---------------------------------------------
     // Text forms for outside viewers; nodes are named by their addresses (the
     // constant by 0). Roots are the live handles, or the given ones.
     virtual void exportBLIF(std::ostream& out) = 0;
@@ -145,7 +145,7 @@ public:
     virtual void exportSimulation(std::ostream& out) = 0;
     virtual void exportSeparationMatrix(std::ostream& out, int patterns) = 0;
 
-    // ---- Diagnostics -------------------------------------------------------------
+    // ---- Diagnostics --------------------------------------------------------
     // The graph's counts, the process-wide statistics and the reduction
     // engines' statistics.
     virtual void printStatistics(std::ostream& os) = 0;

@@ -28,7 +28,7 @@ struct Settings {
     bool quantify_use_dual_interpolation = true;
     double quantify_interpolation_timeout = 5.0;
 
-    // ---- Settings file loader (Settings.cpp) ----------------------------------
+    // ---- Settings file loader -----------------------------------------------
     // Reads key=value lines naming any of the fields above (enumerations by
     // their lower-case words) and stores them. Progress and notices go to
     // standard output. A missing file, a malformed line, an unknown key or a
