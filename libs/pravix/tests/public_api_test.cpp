@@ -39,6 +39,13 @@ protected:
     std::vector<EdgeRef> v;
 };
 
+// A function and the literals a query should find in it, in any order.
+struct LiteralCase {
+    const char* name;
+    EdgeRef f;
+    std::vector<Literal> literals;
+};
+
 std::vector<Literal> sorted(std::vector<Literal> l) {
     std::sort(l.begin(), l.end(), [](const Literal& a, const Literal& b) {
         return a.variable != b.variable ? a.variable < b.variable : a.negated < b.negated;
@@ -48,11 +55,7 @@ std::vector<Literal> sorted(std::vector<Literal> l) {
 
 TEST_F(PublicApi, ConjunctionLiteralsAreTheLiteralsTheTopLevelAndTreeImplies) {
     const EdgeRef &x = v[0], &y = v[1], &z = v[2], &w = v[3];
-    const struct {
-        const char* name;
-        EdgeRef f;
-        std::vector<Literal> literals;
-    } cases[] = {
+    const LiteralCase cases[] = {
         {"true", g->constantTrue(), {}},
         {"false", g->constantFalse(), {}},
         {"literal", !x, {{0, true}}},
@@ -69,11 +72,7 @@ TEST_F(PublicApi, ConjunctionLiteralsAreTheLiteralsTheTopLevelAndTreeImplies) {
 
 TEST_F(PublicApi, VariablePolaritiesListEveryOccurringSign) {
     const EdgeRef &x = v[0], &y = v[1], &z = v[2];
-    const struct {
-        const char* name;
-        EdgeRef f;
-        std::vector<Literal> polarities;
-    } cases[] = {
+    const LiteralCase cases[] = {
         {"constant", g->constantFalse(), {}},
         {"literal", !y, {{1, true}}},
         {"monotone", x & !y, {{0, false}, {1, true}}},
@@ -82,7 +81,7 @@ TEST_F(PublicApi, VariablePolaritiesListEveryOccurringSign) {
         {"exclusive or", x ^ z, {{0, false}, {0, true}, {2, false}, {2, true}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sorted(c.f.variablePolarities()), sorted(c.polarities)) << c.name;
+        EXPECT_EQ(sorted(c.f.variablePolarities()), sorted(c.literals)) << c.name;
 }
 
 TEST_F(PublicApi, InterpolationServicesWorkOnHandles) {
