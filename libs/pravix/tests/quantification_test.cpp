@@ -140,7 +140,7 @@ TEST_F(Quantification, RemainingNodesEstimate) {
         const EdgeRef& c = vars[2];
         const EdgeRef& d = vars[3];
         const EdgeRef& x = vars[4];
-        const EdgeRef g = ((a & b) | (!c & (d | a))) & !(x & (b | !d));
+        const EdgeRef g = ((a & b) | ((!c) & (d | a))) & !(x & (b | !d));
         const std::vector<long int> pinned{15, 15, 14, 16, 13, 12};
         std::vector<Node*> vs;
         std::vector<long int> want;
