@@ -55,7 +55,7 @@ void Henkinsolver::startManager()
 {
     h_aig.release();
     h_aig_obj.reset();
-    h_aig_obj.reset(new pravix::Manager());
+    h_aig_obj = pravix::Graph::create();
     // FRAIG reduction runs in explicit passes with their own time limits.
     h_aig_obj->toggleAutomaticFRAIGing(false);
     h_aig = h_aig_obj->constantTrue();

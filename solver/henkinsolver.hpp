@@ -12,8 +12,8 @@
 
 #include "stopwatch.hpp"
 
-#include <EdgeRef.hpp>
-#include <Manager.hpp>
+#include <pravix/edge_ref.hpp>
+#include <pravix/graph.hpp>
 
 #include <cstdint>
 #include <deque>
@@ -150,7 +150,7 @@ public:
     pravix::EdgeRef litToEdgeref(unsigned lit) const;
     unsigned edgerefToVar(const pravix::EdgeRef& v) const;
     unsigned edgerefToLit(const pravix::EdgeRef& lit) const;
-    pravix::Manager& aigManager() { return *h_aig_obj; }
+    pravix::Graph& aigManager() { return *h_aig_obj; }
     const pravix::EdgeRef& getAIG() const { return h_aig; }
 
     // --- matrix ---
@@ -285,7 +285,7 @@ private:
     void readBackPreprocessed(qbf::Instance& instance, const std::vector<unsigned>& input_universals);
     void buildMatrixFromGates(qbf::Instance& instance, std::map<unsigned, pravix::EdgeRef>& aigs);
 
-    std::unique_ptr<pravix::Manager> h_aig_obj;
+    std::unique_ptr<pravix::Graph> h_aig_obj;
     SatValue solution_status;
     std::vector<pravix::EdgeRef> var2aig;
     pravix::EdgeRef h_aig;

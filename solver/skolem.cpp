@@ -9,7 +9,7 @@
 
 void SkolemQExist::checkNotEmpty() const { CORVEL_ASSERT(exVars.size() > 0); }
 
-void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+void SkolemQExist::computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                                  SkolemTable& result)
 {
     // c[k] has exVars[0..k-1] quantified. The function of exVars[k] is a
@@ -36,8 +36,7 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
             const std::size_t old_count = g.nodeCount();
             bool failed = false;
             const pravix::EdgeRef care = pos + 1 < n ? partial[pos + 1] : g.existentialQ(x);
-            const pravix::EdgeRef small(manager->extRefTable(),
-                                        manager->dcmin(g.getInternal(), care.getInternal(), old_count, 120.0, &failed));
+            const pravix::EdgeRef small = manager->dcmin(g, care, old_count, 120.0, &failed);
             if (!failed && small.nodeCount() < old_count) {
                 std::cout << "Factoring successful: " << small.nodeCount() << " nodes instead of " << old_count
                           << std::endl;
@@ -59,9 +58,8 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
             manager->rewrite();
             const std::size_t limit = std::min(p.nodeCount(), q.nodeCount());
             bool failed = false;
-            const auto substitute = manager->quantifierEliminationBySubstitution(
-                partial[pos].getInternal(), x.getInternal(), limit, 120.0, &failed);
-            const pravix::EdgeRef h(manager->extRefTable(), substitute.second);
+            const pravix::EdgeRef h =
+                manager->quantifierEliminationBySubstitution(partial[pos], x, limit, 120.0, &failed).second;
             if (!failed && h.nodeCount() < limit) g = h;
             manager->rewrite();
         }
@@ -85,7 +83,7 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
     }
 }
 
-void SkolemQHenkin::computeSkolem(pravix::Manager*, const std::vector<pravix::EdgeRef>& var2aig,
+void SkolemQHenkin::computeSkolem(pravix::Graph*, const std::vector<pravix::EdgeRef>& var2aig,
                                   SkolemTable& result)
 {
     CORVEL_ASSERT(uVar < var2aig.size());
@@ -102,7 +100,7 @@ void SkolemQHenkin::computeSkolem(pravix::Manager*, const std::vector<pravix::Ed
     }
 }
 
-void SkolemDepElim::computeSkolem(pravix::Manager*, const std::vector<pravix::EdgeRef>& var2aig,
+void SkolemDepElim::computeSkolem(pravix::Graph*, const std::vector<pravix::EdgeRef>& var2aig,
                                   SkolemTable& result)
 {
     CORVEL_ASSERT(uVar < var2aig.size());

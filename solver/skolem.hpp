@@ -20,7 +20,7 @@ public:
     {
         checkNotEmpty();
     }
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
@@ -43,7 +43,7 @@ public:
         : uVar(uVar), variable(variable), eVar0(eVar0), eVar1(eVar1)
     {
     }
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
@@ -61,7 +61,7 @@ public:
         : uVar(uVar), vars(vars), vars0(std::move(vars)), vars1(std::move(copies))
     {
     }
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:

@@ -25,7 +25,7 @@ SkolemUnitPure::SkolemUnitPure(unsigned var, bool negated) : lit(2 * var + (nega
     assert(var >= 1);
 }
 
-void SkolemUnitPure::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>&,
+void SkolemUnitPure::computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>&,
                                    SkolemTable& result)
 {
     assert(lit >= 2);
@@ -34,7 +34,7 @@ void SkolemUnitPure::computeSkolem(pravix::Manager* manager, const std::vector<p
 
 SkolemEquiv::SkolemEquiv(unsigned var, unsigned lit) : var(var), lit(lit) {}
 
-void SkolemEquiv::computeSkolem(pravix::Manager*, const std::vector<pravix::EdgeRef>&, SkolemTable& result)
+void SkolemEquiv::computeSkolem(pravix::Graph*, const std::vector<pravix::EdgeRef>&, SkolemTable& result)
 {
     assert(lit >= 2);
     const auto replaced_by_aig = result.find(lit >> 1);
@@ -47,7 +47,7 @@ SkolemGate::SkolemGate(unsigned output, unsigned type, bool negated, std::vector
 {
 }
 
-void SkolemGate::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>&, SkolemTable& result)
+void SkolemGate::computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>&, SkolemTable& result)
 {
     std::vector<pravix::EdgeRef> gate_input;
     gate_input.reserve(inputs.size());

@@ -11,8 +11,8 @@
 // express the variables it removed in terms of the table.
 #pragma once
 
-#include <EdgeRef.hpp>
-#include <Manager.hpp>
+#include <pravix/edge_ref.hpp>
+#include <pravix/graph.hpp>
 
 #include <deque>
 #include <map>
@@ -24,7 +24,7 @@ using SkolemTable = std::map<unsigned, pravix::EdgeRef>;
 class SkolemEntry {
 public:
     virtual ~SkolemEntry() = default;
-    virtual void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    virtual void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                                SkolemTable& result) = 0;
 };
 
@@ -34,7 +34,7 @@ using SkolemTrail = std::deque<std::unique_ptr<SkolemEntry>>;
 class SkolemUnitPure : public SkolemEntry {
 public:
     SkolemUnitPure(unsigned var, bool negated);
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
@@ -46,7 +46,7 @@ private:
 class SkolemEquiv : public SkolemEntry {
 public:
     SkolemEquiv(unsigned var, unsigned lit);
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
@@ -59,7 +59,7 @@ private:
 class SkolemGate : public SkolemEntry {
 public:
     SkolemGate(unsigned output, unsigned type, bool negated, std::vector<unsigned> inputs);
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
