@@ -23,7 +23,7 @@ Henkinsolver::Henkinsolver()
       h_core_options(NUM_CORE_OPTIONS, false),
       h_dependency_scheme(STANDARD),
       h_dependency_scheme_option(REMOVE),
-      h_dep_elim_script("../tools/dep_elim_dc.py")
+      h_dep_elim_script(kRelativeDepElimScript)
 {
     qbf_solver_factory = std::make_unique<DepQBFFactory>();
     setOption(PreprocessorOption::GATE_DETECTION, true);
@@ -55,7 +55,7 @@ void Henkinsolver::startManager()
 {
     h_aig.release();
     h_aig_obj.reset();
-    h_aig_obj.reset(new pravix::Manager());
+    h_aig_obj = pravix::Graph::create();
     // FRAIG reduction runs in explicit passes with their own time limits.
     h_aig_obj->toggleAutomaticFRAIGing(false);
     h_aig = h_aig_obj->constantTrue();

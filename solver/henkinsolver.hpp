@@ -12,8 +12,8 @@
 
 #include "stopwatch.hpp"
 
-#include <EdgeRef.hpp>
-#include <Manager.hpp>
+#include <pravix/edge_ref.hpp>
+#include <pravix/graph.hpp>
 
 #include <cstdint>
 #include <deque>
@@ -22,10 +22,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QBFSolverFactory;
 class SkolemEntry;
+namespace qbf {
+class Instance;
+}
 
 class Henkinsolver {
 public:
@@ -109,6 +113,8 @@ public:
     DependencyScheme getDependencyScheme() const { return h_dependency_scheme; }
     void setDependencySchemeOption(DependencySchemeOption option) { h_dependency_scheme_option = option; }
     DependencySchemeOption getDependencySchemeOption() const { return h_dependency_scheme_option; }
+    // The script's path when nobody sets one, relative to the working directory.
+    static constexpr const char* kRelativeDepElimScript = "../tools/dep-elim.py";
     void setDepElimScript(const std::string& path) { h_dep_elim_script = path; }
     // The solver takes ownership; the previous factory is deleted.
     void setQBFSolverFactory(std::unique_ptr<QBFSolverFactory> factory);
@@ -146,7 +152,7 @@ public:
     pravix::EdgeRef litToEdgeref(unsigned lit) const;
     unsigned edgerefToVar(const pravix::EdgeRef& v) const;
     unsigned edgerefToLit(const pravix::EdgeRef& lit) const;
-    pravix::Manager& aigManager() { return *h_aig_obj; }
+    pravix::Graph& aigManager() { return *h_aig_obj; }
     const pravix::EdgeRef& getAIG() const { return h_aig; }
 
     // --- matrix ---
@@ -177,11 +183,30 @@ public:
     // stray huge number must not make the program try to allocate gigabytes.
     static constexpr unsigned MAX_VARIABLE = (1u << 26) - 1;
 
+    // --- preprocessing (rurizuprocessor.cpp, dependencyschemes.cpp) ---
+    // Simplifies the clause list with the clause-level preprocessor; SAT or
+    // UNSAT when it decides the formula, else UNKNOWN with the simplified
+    // formula in the solver (as clauses, or as a graph built from the
+    // detected gates).
+    SatValue preprocess();
+    // Runs the configured dependency scheme on copies of the instance's
+    // dependency sets and keeps what it removed or added as don't-care sets.
+    bool applyDependencyScheme(std::unique_ptr<qbf::Instance>& instance);
+    void calculateDontCares(const std::vector<std::set<unsigned>>& depend,
+                            const std::vector<std::set<unsigned>>& depend2);
+    const std::vector<std::set<unsigned>>& getDontCares() const { return h_dont_cares; }
+
     // --- elimination loop (solve.cpp) ---
     SatValue solve();
     SatValue solveVarElim();
     SatValue quantifyExist(pravix::EdgeRef& f);
     SatValue quantifyHenkin(pravix::EdgeRef& f, unsigned varToQuant);
+
+    // --- dependency elimination by script (solve_dep.cpp) ---
+    SatValue solveDepElim();
+    // Splits e into e (standing for it where u is 0) and a new copy (where u
+    // is 1), neither depending on u; (0, 0) when e does not depend on u.
+    std::pair<unsigned, unsigned> eliminateDependency(pravix::EdgeRef& f, unsigned exist_var, unsigned univ_var);
 
     // --- unit and pure variables (purevars.cpp) ---
     enum class PureStatus : unsigned { POSITIVE = 0, NEGATIVE = 1, BOTH = 2, IRRELEVANT = 3 };
@@ -255,8 +280,14 @@ private:
     // The matrix as clauses and one past the highest variable they use.
     std::vector<Clause> clausesForWriting(unsigned& next_free) const;
     void startManager();
+    // The unit and pure pass the options ask for, if any.
+    void unitPurePass();
+    // Reads the preprocessed formula back after a reset (no gates: clauses;
+    // gates: the matrix graph).
+    void readBackPreprocessed(qbf::Instance& instance, const std::vector<unsigned>& input_universals);
+    void buildMatrixFromGates(qbf::Instance& instance, std::map<unsigned, pravix::EdgeRef>& aigs);
 
-    std::unique_ptr<pravix::Manager> h_aig_obj;
+    std::unique_ptr<pravix::Graph> h_aig_obj;
     SatValue solution_status;
     std::vector<pravix::EdgeRef> var2aig;
     pravix::EdgeRef h_aig;

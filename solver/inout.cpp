@@ -306,7 +306,7 @@ std::vector<Henkinsolver::Clause> Henkinsolver::clausesForWriting(unsigned& next
     std::map<unsigned, pravix::EdgeRef> inputs;
     for (unsigned var = 1; var <= maxIndex(); ++var) inputs.emplace(var, var2aig[var]);
     unsigned root = 0;
-    std::vector<Clause> clauses = h_aig_obj->createCNF<unsigned>(h_aig, inputs, root, next_free, false);
+    std::vector<Clause> clauses = h_aig_obj->createCNF(h_aig, inputs, root, next_free, false);
     // A constant matrix has no root literal: false already is the empty
     // clause, and true needs no clause at all.
     if (!h_aig.isConstant()) clauses.push_back({root});

@@ -1,7 +1,4 @@
 // Entry point of corvel: one solve from the command line to the exit status.
-//
-// The clause-level preprocessor is not part of this build; the driver skips
-// it, as if "preprocess" were off.
 #include "abc.hpp"
 #include "children.hpp"
 #include "errors.hpp"
@@ -145,9 +142,20 @@ int run(int argc, char** argv)
             std::cout.flush();
         }
 
-        // No verdict yet: preprocessing, which may find one, is not part of
-        // this build.
         Henkinsolver::SatValue result = Henkinsolver::UNKNOWN;
+        if (options.preprocess) {
+            result = solver.preprocess();
+            if (verbose) {
+                std::cout << "DQBF problem with " << solver.getNumExistentials() << " existential and "
+                          << solver.getNumUnivVars() << " universal variables, ";
+                if (solver.isAIGValid())
+                    std::cout << solver.getNumAIGNodes() << " AIG nodes ";
+                else
+                    std::cout << solver.getNumClauses() << " clauses ";
+                std::cout << "and " << solver.getNumDependencies() << " dependencies remains to be solved." << '\n'
+                          << "Time for preprocessing " << seconds(solver.getPreprocessingTime()) << std::endl;
+            }
+        }
 
         if (!options.outfile.empty()) writePreprocessedFormula(solver, options);
 

@@ -7,6 +7,7 @@
 #include "qbfsolver.hpp"
 #include "timelimit.hpp"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -31,9 +32,9 @@ public:
         option.short_name = name;
         return *this;
     }
-    Row& declared(const char* value)
+    Row& declared(std::string value)
     {
-        option.default_text = value;
+        option.default_text = std::move(value);
         option.declared_default = true;
         return *this;
     }
@@ -116,6 +117,18 @@ ApplyOption keeps(std::string RunOptions::*field)
     return [field](const OptionValue& value, const OptionValues&, OptionTarget& target) {
         target.run.*field = value.text;
     };
+}
+
+// The shipped script of the checkout the program was built in: build/corvel
+// finds tools/dep-elim.py from any working directory. Relative to the
+// working directory, as the solver's own default, when the program's path
+// cannot be read.
+std::string shippedDepElimScript()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return Henkinsolver::kRelativeDepElimScript;
+    return (program.parent_path().parent_path() / "tools" / "dep-elim.py").string();
 }
 
 template <class Setting>
@@ -304,11 +317,10 @@ std::vector<Option> buildTable()
             .applies([](const OptionValue& value, const OptionValues&, OptionTarget& target) {
                 target.solver.setElimMethod(chosen<H::ElimMethod>(value));
             }),
-        // Without it the solver keeps its own default path.
         Row(G::Core, "depelimscript", K::Text, "Path to the script for dependency elimination")
-            .absent("(none)")
+            .declared(shippedDepElimScript())
             .applies([](const OptionValue& value, const OptionValues&, OptionTarget& target) {
-                if (value.present) target.solver.setDepElimScript(value.text);
+                target.solver.setDepElimScript(value.text);
             }),
         Row(G::Core, "skolem", K::Text, "Compute Skolem functions and store them in the given file")
             .absent("(none)")

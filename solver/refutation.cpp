@@ -189,7 +189,7 @@ Henkinsolver::SatValue Henkinsolver::fastRefutationAIG(unsigned k)
             for (std::size_t p = 0; p < inputs[c].size(); ++p) cnf_inputs.emplace(numbers[c][p], inputs[c][p]);
         unsigned root = 0;
         unsigned next_free = fresh;
-        std::vector<Clause> clauses = h_aig_obj->createCNF<unsigned>(f, cnf_inputs, root, next_free, false);
+        std::vector<Clause> clauses = h_aig_obj->createCNF(f, cnf_inputs, root, next_free, false);
         if (!f.isConstant()) clauses.push_back({root});
         result = solveWithBackEnd(*qbf_solver_factory, next_free - 1, declarations, clauses);
     }

@@ -12,3 +12,8 @@ bool setCpuTimeout(SignalHandler handler, double seconds);
 // the solution process." on standard output and ends the process with exit
 // status 99.
 void timeoutHandler(int signal);
+
+// CPU seconds left until the time limit armed by setCpuTimeout, 0 when none is
+// armed. A process that waits for a child uses no CPU time meanwhile, so it
+// gives the child this much wall-clock time.
+double cpuSecondsLeft();

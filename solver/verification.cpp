@@ -68,7 +68,7 @@ Henkinsolver::SatValue Henkinsolver::fastVerification()
             if (!isDeleted(v)) inputs.emplace(v, var2aig[v]);
         unsigned root = 0;
         unsigned next_free = static_cast<unsigned>(h_universal.size());
-        std::vector<Clause> clauses = h_aig_obj->createCNF<unsigned>(h_aig, inputs, root, next_free, true);
+        std::vector<Clause> clauses = h_aig_obj->createCNF(h_aig, inputs, root, next_free, true);
         if (!h_aig.isConstant()) clauses.push_back({root});
         std::vector<std::pair<unsigned, bool>> declarations;
         for (const unsigned v : prefix) declarations.emplace_back(v, isExistential(v));

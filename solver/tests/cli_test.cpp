@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <regex>
 #include <sys/wait.h>
@@ -70,7 +71,7 @@ TEST(Usage, NoArgumentPrintsBannerAndUsage)
 
 // The whole usage text as the option library lays it out, byte for byte.
 // Where the library wraps a help text, the line keeps its trailing blank.
-const char* const kUsage = R"(
+const char* const kUsageBefore = R"(
 General options:
   -h [ --help ]         Show available options
   -c [ --config ] arg   Configuration file
@@ -102,21 +103,33 @@ Filter options:
   --fast-verification arg Use fast verification check
 
 Core options:
-  --solve arg (=1)      Solve the formula
-  --unitpure arg        Use unit/pure detection
-  --puresyntactic arg   Use syntactic checks for unit and pure literals
-  --force-external-qbf  Solve all QBF subproblems using external QBF solver
-  --external-qbf arg    Solve QBF subproblems using an external solver
-  --quantorder arg (=4) Set a specific quantification order heuristic
-  --writeqbf            Write the resulting QBF formula to a file
-  --elim arg            Sets the elimination method (var|deplp|depcost|depexact
-                        )
-  --depelimscript arg   Path to the script for dependency elimination
-  --skolem arg          Compute Skolem functions and store them in the given 
-                        file
-  --skolem-interpol arg Optimize Skolem functions using interpolation
-  --skolem-factor arg   Optimize Skolem functions by factoring
-  --abc arg             Use ABC for Skolem function minimization
+  --solve arg (=1)                      Solve the formula
+  --unitpure arg                        Use unit/pure detection
+  --puresyntactic arg                   Use syntactic checks for unit and pure 
+                                        literals
+  --force-external-qbf                  Solve all QBF subproblems using 
+                                        external QBF solver
+  --external-qbf arg                    Solve QBF subproblems using an external
+                                        solver
+  --quantorder arg (=4)                 Set a specific quantification order 
+                                        heuristic
+  --writeqbf                            Write the resulting QBF formula to a 
+                                        file
+  --elim arg                            Sets the elimination method 
+                                        (var|deplp|depcost|depexact)
+)";
+
+// The shipped script of the checkout: its path is the one default that
+// depends on where the program lives.
+const char* const kUsageAfter = R"(                                        Path to the script for dependency 
+                                        elimination
+  --skolem arg                          Compute Skolem functions and store them
+                                        in the given file
+  --skolem-interpol arg                 Optimize Skolem functions using 
+                                        interpolation
+  --skolem-factor arg                   Optimize Skolem functions by factoring
+  --abc arg                             Use ABC for Skolem function 
+                                        minimization
 
 )";
 
@@ -124,7 +137,9 @@ TEST(Usage, TextIsExactlyTheGroupsInTheirOrder)
 {
     const RunResult run = runCorvel({"--help", "--quiet"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Call with\n  " + corvelPath() + " [options] <input file>\n" + kUsage);
+    const std::string checkout = std::filesystem::path(corvelPath()).parent_path().parent_path().string();
+    EXPECT_EQ(run.out, "Call with\n  " + corvelPath() + " [options] <input file>\n" + kUsageBefore +
+                           "  --depelimscript arg (=" + checkout + "/tools/dep-elim.py)\n" + kUsageAfter);
 }
 
 TEST(Usage, HelpWinsOverEverythingElse)
@@ -171,7 +186,7 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
 TEST(Output, VerboseRunShowsPhasesAndStatistics)
 {
     TempDir dir;
-    const RunResult run = runCorvel({dir.write("f.dqdimacs", kQbf)});
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", kQbf)});
     EXPECT_EQ(run.status, 20);
     EXPECT_EQ(run.err, "");
     for (const char* line : {"[PARSER] Number of universal variables: 2\n",
@@ -191,8 +206,9 @@ TEST(Output, EliminationReportsTheOrderAndItsSteps)
 {
     TempDir dir;
     // e3 = u1 and e4 = u2: a cycle that no unit or pure variable removes.
-    const RunResult run = runCorvel(
-        {dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
+    // Preprocessing would replace both by their universals.
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n"
+                                                                                  "-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
     EXPECT_EQ(run.status, 10);
     for (const char* line : {"DQBF problem with 2 existential and 2 universal variables, ",
                              "Heuristic for quantification order: CycleRemoverQBFVariableSelectionExact\n",
@@ -205,7 +221,7 @@ TEST(Output, SolveOffLeavesEvenAQBFUnknown)
 {
     TempDir dir;
     for (const std::string& formula : {kQbf, kDqbf, kNoClauses}) {
-        const RunResult run = runCorvel({"-q", "--solve", "0", dir.write("f", formula)});
+        const RunResult run = runCorvel({"-q", "--preprocess", "0", "--solve", "0", dir.write("f", formula)});
         EXPECT_EQ(run.status, 0);
         expectQuietOutput(run, "UNKNOWN");
     }
@@ -375,9 +391,8 @@ TEST(Config, OptionValuesShowInTheBlock)
         args.push_back(formula);
         // In the temporary directory: the Skolem case writes out.aig.
         const RunResult run = runCorvel(args, dir.path());
-        // The command "qbfsolver" does not exist: neither fast refutation
-        // nor the QBF stage gets an answer from it.
-        EXPECT_EQ(run.status, c.args[0] == "--force-external-qbf" ? 0 : 10) << run.err;
+        // Preprocessing decides the formula before any back end is needed.
+        EXPECT_EQ(run.status, 10) << run.err;
         EXPECT_EQ(configLines(run.out), configWith(formula, c.changes)) << c.args[0];
     }
 }
@@ -501,7 +516,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     TempDir dir;
     const std::string input = dir.write("in.dqdimacs", kDqbf);
     const std::string out = dir.path() + "/out.dqdimacs";
-    const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", out, input});
+    // Without preprocessing the formula is written as it was read.
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", out, input});
     EXPECT_EQ(run.status, 10) << run.err;
     EXPECT_EQ(readFile(out), "c Created from '" + input +
                                  "' by preprocessing\np cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n");
@@ -513,7 +529,7 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     // A name ending in gz gets the same text gzip-compressed, as the reader
     // expects it for such a name.
     const std::string zipped = dir.path() + "/out.dqdimacs.gz";
-    EXPECT_EQ(runCorvel({"-q", "--gate", "0", "--outfile", zipped, input}).status, 10);
+    EXPECT_EQ(runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", zipped, input}).status, 10);
     EXPECT_EQ(readFile(zipped).substr(0, 2), "\x1f\x8b");
     ASSERT_EQ(shell("gzip -dc " + zipped + " > " + dir.path() + "/unzipped"), 0);
     EXPECT_EQ(readFile(dir.path() + "/unzipped"), readFile(out));
@@ -531,7 +547,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     };
     for (const auto& name : names) {
         dir.write(name.input, kNoClauses);
-        const RunResult automatic = runCorvel({"-q", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
+        const RunResult automatic =
+            runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
         EXPECT_EQ(automatic.status, 10) << automatic.err;
         EXPECT_EQ(readFile(dir.path() + "/" + name.expected),
                   "c Created from '" + std::string(name.input) + "' by preprocessing\np cnf 2 0\na 1 0\nd 2 1 0\n")

@@ -54,7 +54,7 @@ TEST(ExternalQBF, StatusMappingFileAndMessages)
         TempDir dir;
         const std::string input = dir.write("f.qdimacs", formula);
         const std::string script = standIn(dir, c.ending);
-        const RunResult run = runCorvel({"-q", "--force-external-qbf", "--external-qbf", script + " %f", input});
+        const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", script + " %f", input});
         EXPECT_EQ(run.status, c.exit_status) << c.ending << run.err;
         const std::string name = readFile(dir.path() + "/name");
         EXPECT_EQ(readFile(dir.path() + "/received"), expected_file) << c.ending;
@@ -72,11 +72,11 @@ TEST(ExternalQBF, CommandWithoutPlaceholderRunsUnchanged)
 {
     TempDir dir;
     const std::string input = dir.write("f.qdimacs", formula);
-    RunResult run = runCorvel({"-q", "--force-external-qbf", "--external-qbf", "exit 20", input});
+    RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", "exit 20", input});
     EXPECT_EQ(run.status, 20) << run.err;
     EXPECT_EQ(splitLines(run.out)[0], "Calling the external solver with command line 'exit 20' ... ");
     // A shell that a signal ends: the signal number is the status.
-    run = runCorvel({"-q", "--force-external-qbf", "--external-qbf", "kill -9 $$", input});
+    run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", "kill -9 $$", input});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(splitLines(run.out)[1], "External QBF solver finished with return value 9.");
 }
@@ -93,7 +93,7 @@ TEST(ExternalQBF, FileNameIsQuoted)
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     setenv("TMPDIR", tmp.c_str(), 1);
-    const RunResult run = runCorvel({"-q", "--force-external-qbf", "--external-qbf", script + " %f", input});
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", script + " %f", input});
     if (old != nullptr)
         setenv("TMPDIR", saved.c_str(), 1);
     else
@@ -110,7 +110,7 @@ TEST(ExternalQBF, HungSolverEndsAtTheTimeLimit)
     const std::string script = standIn(dir, "sleep 60");
     const auto start = std::chrono::steady_clock::now();
     const RunResult run =
-        runCorvel({"-q", "--timeout", "1", "--force-external-qbf", "--external-qbf", script + " %f", input});
+        runCorvel({"-q", "--preprocess", "0", "--timeout", "1", "--force-external-qbf", "--external-qbf", script + " %f", input});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 99) << run.err;
     EXPECT_LT(seconds, 30.0);
@@ -124,7 +124,7 @@ TEST(ExternalQBF, FastRefutationUsesTheCommand)
     // x(u1) must equal u2: the one-copy QBF is false.
     const std::string input = dir.write("f.dqdimacs", "p cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n3 -2 0\n-3 2 0\n");
     const std::string script = standIn(dir, "exit 20");
-    const RunResult run = runCorvel({"-q", "--external-qbf", script + " %f", input});
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--external-qbf", script + " %f", input});
     EXPECT_EQ(run.status, 20) << run.err;
     EXPECT_EQ(readFile(dir.path() + "/received"), "p cnf 4 2\na 1 0\ne 3 0\na 2 0\ne 4 0\n3 -2 0\n-3 2 0\n");
 }

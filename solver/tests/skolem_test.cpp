@@ -77,7 +77,9 @@ TEST(Skolem, FactoringReportsEachVariableAlsoWhenQuiet)
     TempDir dir;
     const std::string formula = dir.write("f", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n");
     const std::string certificate = dir.path() + "/s.aig";
-    const RunResult run = runCorvel({"-q", "--skolem-factor", "1", "--skolem", certificate, formula});
+    // Without preprocessing, which would decide the formula on its own.
+    const RunResult run =
+        runCorvel({"-q", "--preprocess", "0", "--skolem-factor", "1", "--skolem", certificate, formula});
     ASSERT_EQ(run.status, 10) << run.err;
     EXPECT_TRUE(std::regex_search(run.out, std::regex("(Factoring successful: |Factoring failed\\.)[0-9]+ nodes instead "
                                                       "of [0-9]+\n")))
@@ -282,9 +284,11 @@ TEST(ExternalQbf, NotWithSkolemFunctions)
 {
     TempDir dir;
     const std::string qbf = dir.write("q", kUnsat);
-    const RunResult run = runCorvel({"-q", "--force-external-qbf", qbf});
+    // Without preprocessing, which would decide the formula on its own.
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", qbf});
     EXPECT_EQ(run.status, 20) << run.err;
-    const RunResult skolem = runCorvel({"-q", "--force-external-qbf", "--skolem", dir.path() + "/s.aig", qbf});
+    const RunResult skolem =
+        runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--skolem", dir.path() + "/s.aig", qbf});
     EXPECT_EQ(skolem.status, 255);
     EXPECT_EQ(skolem.err, "[ERROR] Using an external QBF solver is not supported if the computation of Skolem "
                           "functions is enabled.\n");
