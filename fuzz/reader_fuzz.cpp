@@ -16,9 +16,9 @@ constexpr unsigned kMaxVariable = 1u << 16;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    Henkinsolver solver;
-    if (!readerfuzz::readBytes(solver, bytes, kMaxVariable)) return 0;
-    const std::string failure = readerfuzz::checkAccepted(solver, kMaxVariable);
+    const std::optional<dqdimacs::Formula> formula = readerfuzz::readBytes(bytes, kMaxVariable);
+    if (!formula) return 0;
+    const std::string failure = readerfuzz::checkAccepted(*formula, kMaxVariable);
     if (!failure.empty()) {
         std::fprintf(stderr, "reader property violated: %s\n", failure.c_str());
         std::abort();

@@ -2,20 +2,23 @@
 // that replay the seed corpus.
 #pragma once
 
+#include "dqdimacs.hpp"
 #include "errors.hpp"
-#include "henkinsolver.hpp"
+#include "literals.hpp"
 
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace readerfuzz {
 
 // Reads the bytes as a DQDIMACS file (through the gzip decompressor when they
-// start with the gzip magic bytes). Returns false when the reader refused the
-// input with a UserError.
-inline bool readBytes(Henkinsolver& solver, const std::string& bytes, unsigned max_variable)
+// start with the gzip magic bytes). Empty when the reader refused the input
+// with a UserError.
+inline std::optional<dqdimacs::Formula> readBytes(const std::string& bytes, unsigned max_variable)
 {
     std::istringstream plain(bytes);
     try {
@@ -24,39 +27,44 @@ inline bool readBytes(Henkinsolver& solver, const std::string& bytes, unsigned m
             boost::iostreams::filtering_istream in;
             in.push(boost::iostreams::gzip_decompressor(15, 4096));
             in.push(plain);
-            solver.readDQBF(in, max_variable);
-        } else {
-            solver.readDQBF(plain, max_variable);
+            return dqdimacs::parse(in, max_variable);
         }
-        return true;
+        return dqdimacs::parse(plain, max_variable);
     } catch (const UserError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-// For an accepted input: consistent tables, a Skolem range that covers every
-// variable, and a write/read round trip that keeps the prefix and the clauses
-// (deleted indices come back as existentials without dependencies). Returns
-// an empty text when all hold, otherwise what failed.
-inline std::string checkAccepted(const Henkinsolver& first, unsigned max_variable)
+// For an accepted input: numbers within the limit, every variable declared at
+// most once, every dependency a universal variable declared before, one
+// variable per 'd' line, and a write/read round trip that gives the same
+// record. Returns an empty text when all hold, otherwise what failed.
+inline std::string checkAccepted(const dqdimacs::Formula& formula, unsigned max_variable)
 {
-    if (!first.consistency_of_prefix_lists()) return "inconsistent tables";
-    if (first.getSkolemMaxIndex() < first.maxIndex()) return "Skolem range below the largest variable";
+    if (formula.variables && *formula.variables > max_variable) return "header count above the limit";
+    enum : char { NONE, UNIVERSAL, EXISTENTIAL };
+    std::vector<char> declared(max_variable + 1, NONE);
+    for (const dqdimacs::QuantifierBlock& block : formula.prefix) {
+        if (block.kind != 'd' && !block.dependencies.empty()) return "dependencies outside a 'd' line";
+        if (block.kind == 'd' && block.variables.size() != 1) return "a 'd' line without exactly one variable";
+        for (const unsigned dependency : block.dependencies)
+            if (dependency > max_variable || declared[dependency] != UNIVERSAL)
+                return "dependency " + std::to_string(dependency) + " is no universal declared before";
+        for (const unsigned var : block.variables) {
+            if (var == 0 || var > max_variable) return "variable " + std::to_string(var) + " out of range";
+            if (declared[var] != NONE) return "variable " + std::to_string(var) + " declared twice";
+            declared[var] = block.kind == 'a' ? UNIVERSAL : EXISTENTIAL;
+        }
+    }
+    for (const dqdimacs::Clause& clause : formula.clauses)
+        for (const unsigned lit : clause)
+            if (litToVar(lit) == 0 || litToVar(lit) > max_variable) return "literal out of range";
 
     std::ostringstream written;
-    first.writeDQBF(written, false);
-    Henkinsolver second;
-    if (!readBytes(second, written.str(), max_variable)) return "written formula refused:\n" + written.str();
-    if (second.maxIndex() != first.maxIndex()) return "different largest variable";
-    for (unsigned v = 1; v <= first.maxIndex(); ++v) {
-        if (second.isUniversal(v) != first.isUniversal(v) || second.isDeleted(v))
-            return "variable " + std::to_string(v) + " changed its kind";
-        if (first.isExistential(v) && second.getDependencies(v) != first.getDependencies(v))
-            return "variable " + std::to_string(v) + " changed its dependencies";
-        if (first.isDeleted(v) && !second.getDependencies(v).empty())
-            return "deleted variable " + std::to_string(v) + " gained dependencies";
-    }
-    if (second.getClauses() != first.getClauses()) return "different clauses";
+    dqdimacs::write(written, formula);
+    const std::optional<dqdimacs::Formula> again = readBytes(written.str(), max_variable);
+    if (!again) return "written formula refused:\n" + written.str();
+    if (!(*again == formula)) return "written formula reads back differently:\n" + written.str();
     return "";
 }
 

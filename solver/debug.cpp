@@ -3,7 +3,6 @@
 
 #include "assertion.hpp"
 #include "henkinsolver.hpp"
-#include "literals.hpp"
 
 #include <iostream>
 
@@ -44,21 +43,6 @@ void Henkinsolver::printDependencyList(bool show_deleted) const
         }
     }
     std::cout << std::endl;
-}
-
-std::ostream& printClause(std::ostream& out, const std::vector<unsigned>& clause)
-{
-    for (const unsigned lit : clause) {
-        CORVEL_ASSERT(lit >= 2);
-        out << litToDimacs(lit) << ' ';
-    }
-    return out << "0\n";
-}
-
-std::ostream& printClauses(std::ostream& out, const std::vector<std::vector<unsigned>>& clauses)
-{
-    for (const auto& clause : clauses) printClause(out, clause);
-    return out;
 }
 
 void printVariableSet(std::ostream& out, const std::set<unsigned>& variables)

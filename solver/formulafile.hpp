@@ -1,4 +1,4 @@
-// Formula files: plain DQDIMACS text, or gzip when the name ends in "gz".
+// The solver's formula files (the format and the gzip rule: dqdimacs.hpp).
 #pragma once
 
 #include <string>

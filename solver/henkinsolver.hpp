@@ -30,6 +30,9 @@ class SkolemEntry;
 namespace qbf {
 class Instance;
 }
+namespace dqdimacs {
+struct Formula;
+}
 
 class Henkinsolver {
 public:
@@ -167,10 +170,13 @@ public:
     // that the input uses: the index range the Skolem functions cover.
     unsigned getSkolemMaxIndex() const { return skolem_max_index; }
 
-    // --- input and output (inout.cpp) ---
+    // --- input and output (inout.cpp, over dqdimacs.hpp) ---
     // Replaces the formula by the one read; throws UserError on malformed input.
     // Variable numbers above max_variable are refused.
     void readDQBF(std::istream& in, unsigned max_variable = MAX_VARIABLE);
+    // Replaces the formula by the record's. Variables that occur only in
+    // clauses become existentials without dependencies.
+    void setFormula(dqdimacs::Formula formula);
     // Throws UserError when the stream fails. A matrix held as a graph is
     // written through its Tseitin encoding; the gate variables depend on all
     // universals.

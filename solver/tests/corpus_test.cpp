@@ -17,10 +17,10 @@ TEST(FuzzCorpus, EveryInputIsRefusedOrRoundTrips)
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Henkinsolver solver;
-        if (!readerfuzz::readBytes(solver, bytes, 1u << 16)) continue;
+        const std::optional<dqdimacs::Formula> formula = readerfuzz::readBytes(bytes, 1u << 16);
+        if (!formula) continue;
         ++accepted;
-        EXPECT_EQ(readerfuzz::checkAccepted(solver, 1u << 16), "") << entry.path();
+        EXPECT_EQ(readerfuzz::checkAccepted(*formula, 1u << 16), "") << entry.path();
     }
     EXPECT_GE(accepted, 5);
 }

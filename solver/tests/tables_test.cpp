@@ -1,5 +1,4 @@
 // Variable tables, dependency sets, the chain test and the consistency check.
-#include "debug.hpp"
 #include "henkinsolver.hpp"
 #include "stopwatch.hpp"
 #include "memory.hpp"
@@ -196,13 +195,6 @@ TEST(Printers, DependencyList)
               " - 1(A) -> 3 4 \n - 2 is deleted.\n - 3(E) -> 1 \n - 4(E) -> 1 \n\n"
               " - 1(A) -> 3 4 \n - 3(E) -> 1 \n - 4(E) -> 1 \n\n"
               "The prefix list is empty.\n");
-}
-
-TEST(Printers, ClausesInDimacsForm)
-{
-    std::ostringstream out;
-    printClauses(out, {{2, 5}, {}, {9}});
-    EXPECT_EQ(out.str(), "1 -2 0\n0\n-4 0\n");
 }
 
 TEST(Stopwatch, StartStopAndRead)
