@@ -5,8 +5,10 @@ function(corvel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  # Tests that read shipped files find them through this path.
-  target_compile_definitions(${T_NAME} PRIVATE CORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # Tests that read shipped files find them through this path, and the
+  # shared test tools through the other two.
+  target_compile_definitions(${T_NAME} PRIVATE CORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                             CORVEL_SHARED_TOOLS="${CORVEL_SHARED_TOOLS}" CORVEL_PYTHON="${CORVEL_PYTHON}")
   if(T_LABELS)
     gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   else()

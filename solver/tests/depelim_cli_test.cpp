@@ -107,7 +107,7 @@ TEST(DepElimScript, RemovalsExpansionsAndTheirLines)
                 << run.out;
         }
         if (!toolsDir().empty()) {
-            EXPECT_EQ(shell(toolsDir() + "/dqbf-certcheck '" + script.formulaPath() + "' '" + certificate +
+            EXPECT_EQ(shell(tool("dqbf-certcheck") + " '" + script.formulaPath() + "' '" + certificate +
                             "' >/dev/null"),
                       0)
                 << c.answer;

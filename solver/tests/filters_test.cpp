@@ -104,7 +104,7 @@ TEST(Filters, NeverContradictTheOracle)
     unsigned refuted = 0, verified = 0;
     for (int seed = 1; seed <= 20; ++seed) {
         const std::string shape = seed % 3 == 0 ? "-u 3 -e 4 -c 9 -k 2-3" : "-u 4 -e 4 -c 12 -k 2-3 -d 0.5";
-        ASSERT_EQ(shell(tools + "/dqbf-gen " + shape + " --seed " + std::to_string(seed) + " > " + path), 0);
+        ASSERT_EQ(shell(tool("dqbf-gen") + " " + shape + " --seed " + std::to_string(seed) + " > " + path), 0);
         std::ifstream in(path);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         {
@@ -113,7 +113,7 @@ TEST(Filters, NeverContradictTheOracle)
             probe.readDQBF(probe_in);
             if (probe.isQBF()) continue;  // the driver never filters a QBF
         }
-        const int oracle = shell(tools + "/dqbf-oracle " + path + " > /dev/null");
+        const int oracle = shell(tool("dqbf-oracle") + " " + path + " > /dev/null");
         ASSERT_TRUE(oracle == 10 || oracle == 20);
         for (const Setting& s : settings) {
             for (unsigned k = 1; k <= 3; ++k) {

@@ -33,11 +33,11 @@ TEST(Oracle, WrittenFormulaHasTheVerdictOfTheInput)
         const std::string shape = shapes[seed % 4];
         const std::string input = dir.path() + "/in" + std::to_string(seed) + ".dqdimacs";
         const std::string output = dir.path() + "/out" + std::to_string(seed) + ".dqdimacs";
-        ASSERT_EQ(shell(tools + "/dqbf-gen " + shape + " --seed " + std::to_string(seed) + " > " + input), 0);
+        ASSERT_EQ(shell(tool("dqbf-gen") + " " + shape + " --seed " + std::to_string(seed) + " > " + input), 0);
         const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", output, input});
         ASSERT_NE(run.status, 255) << run.err;
-        const int expected = shell(tools + "/dqbf-oracle " + input + " > /dev/null");
-        const int actual = shell(tools + "/dqbf-oracle " + output + " > /dev/null");
+        const int expected = shell(tool("dqbf-oracle") + " " + input + " > /dev/null");
+        const int actual = shell(tool("dqbf-oracle") + " " + output + " > /dev/null");
         ASSERT_TRUE(expected == 10 || expected == 20) << shape << " seed " << seed;
         EXPECT_EQ(actual, expected) << shape << " seed " << seed;
         ++verdicts[expected == 10 ? 0 : 1];
@@ -63,7 +63,7 @@ TEST(Oracle, FormulaWrittenFromTheGraphHasTheVerdictOfTheInput)
         const bool qbf = seed % 2 == 0;
         const std::string input = dir.path() + "/in.dqdimacs";
         const std::string output = dir.path() + "/out.dqdimacs";
-        ASSERT_EQ(shell(tools + "/dqbf-gen " + (qbf ? "--mode qbf " : "") + "-u 3 -e 4 -c 12 --seed " +
+        ASSERT_EQ(shell(tool("dqbf-gen") + " " + (qbf ? "--mode qbf " : "") + "-u 3 -e 4 -c 12 --seed " +
                         std::to_string(seed) + " > " + input),
                   0);
         Henkinsolver solver;
@@ -81,8 +81,8 @@ TEST(Oracle, FormulaWrittenFromTheGraphHasTheVerdictOfTheInput)
                 solver.writeDQBF(out, false);
             }
         }
-        const int expected = shell(tools + "/dqbf-oracle " + input + " > /dev/null");
-        const int actual = shell(tools + "/dqbf-oracle " + output + " > /dev/null");
+        const int expected = shell(tool("dqbf-oracle") + " " + input + " > /dev/null");
+        const int actual = shell(tool("dqbf-oracle") + " " + output + " > /dev/null");
         ASSERT_TRUE(expected == 10 || expected == 20) << seed;
         EXPECT_EQ(actual, expected) << "seed " << seed << "\n" << readFile(output);
         if (qbf) {
@@ -142,9 +142,9 @@ TEST(Oracle, ClausesSpreadOverLinesKeepTheVerdict)
     int verdicts[2] = {0, 0};
     for (int seed = 1; seed <= 12; ++seed) {
         const std::string input = dir.path() + "/in.dqdimacs";
-        ASSERT_EQ(shell(tools + "/dqbf-gen -u 3 -e 4 -c 12 -k 1-3 --seed " + std::to_string(seed) + " > " + input), 0);
+        ASSERT_EQ(shell(tool("dqbf-gen") + " -u 3 -e 4 -c 12 -k 1-3 --seed " + std::to_string(seed) + " > " + input), 0);
         const std::string wrapped = dir.write("wrapped.dqdimacs", rewrapClauses(readFile(input), random));
-        const int expected = shell(tools + "/dqbf-oracle " + input + " > /dev/null");
+        const int expected = shell(tool("dqbf-oracle") + " " + input + " > /dev/null");
         ASSERT_TRUE(expected == 10 || expected == 20) << seed;
         const RunResult run = runCorvel({"-q", wrapped});
         EXPECT_EQ(run.status, expected) << "seed " << seed << "\n" << readFile(wrapped) << run.err;

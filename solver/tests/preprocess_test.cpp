@@ -108,7 +108,7 @@ TEST(Preprocess, CertificatesAfterPreprocessingAreValid)
         const std::string cert = dir.path() + "/s.aig";
         const RunResult run = runCorvel({"-q", "--skolem", cert, file});
         ASSERT_EQ(run.status, 10) << formula << run.err;
-        EXPECT_EQ(shell(toolsDir() + "/dqbf-certcheck " + file + " " + cert + " > /dev/null 2>&1"), 0) << formula;
+        EXPECT_EQ(shell(tool("dqbf-certcheck") + " " + file + " " + cert + " > /dev/null 2>&1"), 0) << formula;
     }
 }
 

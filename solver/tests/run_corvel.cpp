@@ -143,21 +143,19 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     return path;
 }
 
-namespace {
-
-// A folder of the shared directory beside the checkout that holds the file.
-std::string sharedFolder(const std::string& folder, const std::string& file)
+std::string toolsDir()
 {
-    for (const std::string& shared : {std::string(CORVEL_SOURCE) + "/../shared", std::string("/work/shared")})
-        if (std::filesystem::exists(shared + "/" + folder + "/" + file)) return shared + "/" + folder;
-    return "";
+    return std::filesystem::exists(CORVEL_SHARED_TOOLS "/dqbf-oracle") ? CORVEL_SHARED_TOOLS : "";
 }
 
-}  // namespace
+std::string tool(const std::string& name) { return "'" CORVEL_PYTHON "' '" + toolsDir() + "/" + name + "'"; }
 
-std::string toolsDir() { return sharedFolder("tools", "dqbf-oracle"); }
-
-std::string benchDir() { return sharedFolder("bench", "expected.tsv"); }
+// The competition formulas lie beside the tools in the shared folder.
+std::string benchDir()
+{
+    const std::string bench = CORVEL_SHARED_TOOLS "/../bench";
+    return std::filesystem::exists(bench + "/expected.tsv") ? bench : "";
+}
 
 int shell(const std::string& command)
 {

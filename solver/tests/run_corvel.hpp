@@ -72,6 +72,9 @@ std::string gzipped(const std::string& text);
 // Directory of the shared DQBF test tools (dqbf-gen, dqbf-oracle,
 // dqbf-certcheck), or empty when they are not installed.
 std::string toolsDir();
+// The shell command that starts the named tool of that directory with the
+// build's Python interpreter (the tools are Python scripts).
+std::string tool(const std::string& name);
 
 // Directory of the shared competition formulas, or empty when it is missing.
 std::string benchDir();

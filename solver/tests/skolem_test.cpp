@@ -22,7 +22,7 @@ const std::string kUnsat = "p cnf 3 2\na 1 0\ne 2 0\na 3 0\n1 2 3 0\n-2 -3 0\n";
 // The checker's verdict on a certificate: 0 valid, 1 invalid, 2/3 trouble.
 int certcheck(const std::string& formula, const std::string& certificate)
 {
-    return shell(toolsDir() + "/dqbf-certcheck " + formula + " " + certificate + " > /dev/null 2>&1");
+    return shell(tool("dqbf-certcheck") + " " + formula + " " + certificate + " > /dev/null 2>&1");
 }
 
 // Header line "aig M I L O A" of a binary AIGER file: the output count.

@@ -197,20 +197,40 @@ TEST(Printers, DependencyList)
               "The prefix list is empty.\n");
 }
 
-TEST(Stopwatch, StartStopAndRead)
+// Burns CPU until the clock has moved on by the given seconds: the stretches
+// below are long enough that a stopwatch that restarted would read less.
+void spin(double seconds)
+{
+    const double until = Stopwatch::now() + seconds;
+    while (Stopwatch::now() < until) {
+    }
+}
+
+TEST(Stopwatch, AccumulatesOverStretchesAndNeverRestarts)
 {
     Stopwatch watch;
     EXPECT_EQ(watch.read(), 0.0);
     watch.stop();
     EXPECT_EQ(watch.read(), 0.0);
+
     watch.start();
+    spin(0.002);
     const double first = watch.read();
+    EXPECT_GT(first, 0.0015);
     watch.start();  // must not move the start of the running stretch
     EXPECT_GE(watch.read(), first);
+    spin(0.001);
+    EXPECT_GT(watch.read(), first);
+
     watch.stop();
     const double stopped = watch.read();
-    EXPECT_GE(stopped, first);
+    spin(0.001);
     EXPECT_EQ(watch.read(), stopped);
+    // A new stretch adds to what the earlier ones measured.
+    watch.start();
+    spin(0.001);
+    EXPECT_GT(watch.read(), stopped + 0.0005);
+
     watch.reset();
     EXPECT_EQ(watch.read(), 0.0);
 }
