@@ -54,6 +54,23 @@ struct Token {
 
 constexpr unsigned long long kSaturated = 1ULL << 62;
 
+// What the prefix has declared so far of each variable.
+class Declarations {
+public:
+    enum Kind : unsigned char { UNDECLARED, UNIVERSAL, EXISTENTIAL };
+
+    Kind of(unsigned var) const { return var < kinds.size() ? static_cast<Kind>(kinds[var]) : UNDECLARED; }
+
+    void declare(unsigned var, Kind kind)
+    {
+        if (var >= kinds.size()) kinds.resize(var + 1, UNDECLARED);
+        kinds[var] = kind;
+    }
+
+private:
+    std::vector<unsigned char> kinds;
+};
+
 class InputScanner {
 public:
     InputScanner(std::streambuf& input, unsigned max_variable) : in(input), max_var(max_variable) {}
@@ -136,33 +153,27 @@ public:
         return static_cast<unsigned>(value);
     }
 
-    // After the closing 0 of a quantifier line only blanks may follow.
-    void expectEnd(char kind)
+    // The next variable of a quantifier line's list, or 0 where the list
+    // ends: at its closing 0, after which only blanks may follow, or at the
+    // end of the line.
+    unsigned nextListed(char kind)
     {
-        if (!atLineEnd()) fail("text after the closing 0 of an '" + std::string(1, kind) + "' line");
+        if (atLineEnd()) return 0;
+        const unsigned var = nextVariable(kind);
+        if (var == 0 && !atLineEnd()) fail("text after the closing 0 of an '" + std::string(1, kind) + "' line");
+        return var;
+    }
+
+    void expectUndeclared(unsigned var, const Declarations& declared) const
+    {
+        if (declared.of(var) != Declarations::UNDECLARED)
+            fail("variable " + std::to_string(var) + " is declared twice");
     }
 
 private:
     std::streambuf& in;
     unsigned max_var;
     unsigned long line_number = 1;
-};
-
-// What the prefix has declared so far of each variable.
-class Declarations {
-public:
-    enum Kind : unsigned char { UNDECLARED, UNIVERSAL, EXISTENTIAL };
-
-    Kind of(unsigned var) const { return var < kinds.size() ? static_cast<Kind>(kinds[var]) : UNDECLARED; }
-
-    void declare(unsigned var, Kind kind)
-    {
-        if (var >= kinds.size()) kinds.resize(var + 1, UNDECLARED);
-        kinds[var] = kind;
-    }
-
-private:
-    std::vector<unsigned char> kinds;
 };
 
 // Reads the prefix and the clauses of one input into the formula.
@@ -236,14 +247,8 @@ void readFormula(dqdimacs::Formula& formula, InputScanner& scan)
         dqdimacs::QuantifierBlock block;
         block.kind = kind;
         if (kind == 'a' || kind == 'e') {
-            while (!scan.atLineEnd()) {
-                const unsigned var = scan.nextVariable(kind);
-                if (var == 0) {
-                    scan.expectEnd(kind);
-                    break;
-                }
-                if (declared.of(var) != Declarations::UNDECLARED)
-                    scan.fail("variable " + std::to_string(var) + " is declared twice");
+            for (unsigned var = scan.nextListed(kind); var != 0; var = scan.nextListed(kind)) {
+                scan.expectUndeclared(var, declared);
                 declared.declare(var, kind == 'a' ? Declarations::UNIVERSAL : Declarations::EXISTENTIAL);
                 block.variables.push_back(var);
             }
@@ -251,14 +256,8 @@ void readFormula(dqdimacs::Formula& formula, InputScanner& scan)
             if (scan.atLineEnd()) scan.fail("'d' line without a variable");
             const unsigned var = scan.nextVariable(kind);
             if (var == 0) scan.fail("'d' line without a variable");
-            if (declared.of(var) != Declarations::UNDECLARED)
-                scan.fail("variable " + std::to_string(var) + " is declared twice");
-            while (!scan.atLineEnd()) {
-                const unsigned dependency = scan.nextVariable(kind);
-                if (dependency == 0) {
-                    scan.expectEnd(kind);
-                    break;
-                }
+            scan.expectUndeclared(var, declared);
+            for (unsigned dependency = scan.nextListed(kind); dependency != 0; dependency = scan.nextListed(kind)) {
                 if (declared.of(dependency) != Declarations::UNIVERSAL)
                     scan.fail("dependency " + std::to_string(dependency) + " of variable " + std::to_string(var) +
                               " is not a universal variable");
