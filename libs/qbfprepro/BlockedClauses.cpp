@@ -107,13 +107,29 @@ public:
         return true;
     }
 
+    // A clause P with exactly one literal m outside K adds the complement of
+    // m. Such a P shares all its other literals with K, so only the clauses
+    // in the occurrence lists of K's literals (and unit clauses) can qualify;
+    // the additions form a closure, so the order of the scan is free.
     void hiddenLiteralAddition(std::size_t k, std::vector<int>& added)
     {
         ExtendedClause& K = _clauses[k];
+        if (_visited.size() < _clauses.size()) _visited.resize(_clauses.size(), 0);
         bool grew = true;
         while (grew) {
             grew = false;
-            for (std::size_t p = 0; p < _clauses.size(); ++p) {
+            if (++_epoch == 0) {
+                std::fill(_visited.begin(), _visited.end(), 0);
+                _epoch = 1;
+            }
+            _candidates.assign(_units.begin(), _units.end());
+            for (const int y : K._literalSet)
+                for (const std::uint32_t p : _occurrences[y])
+                    if (_visited[p] != _epoch) {
+                        _visited[p] = _epoch;
+                        _candidates.push_back(p);
+                    }
+            for (const std::uint32_t p : _candidates) {
                 const ExtendedClause& P = _clauses[p];
                 if (p == k || P._blocked || P._literalSet.size() > K._literalSet.size() + 1) continue;
                 int missing = 0;
@@ -193,6 +209,10 @@ public:
     std::vector<std::vector<std::uint32_t>> _occurrences;
     LiteralInfo** _litinfo;
     int _blockedByLiteral = 0;
+    std::vector<std::uint32_t> _units;
+    std::vector<std::uint32_t> _candidates;
+    std::vector<std::uint32_t> _visited;
+    std::uint32_t _epoch = 0;
 
 private:
     void index(const ExtendedClause& clause)
@@ -202,6 +222,7 @@ private:
             assert(static_cast<unsigned int>(l) < _occurrences.size());
             _occurrences[l].push_back(position);
         }
+        if (clause._literalSet.size() == 1) _units.push_back(position);
     }
 
     // The resolvent of K and P on a literal of v is tautological through a
