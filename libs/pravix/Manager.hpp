@@ -300,7 +300,9 @@ public:
     void initBDDManager();
     bdd::Bdd buildBDDfromAIG(Node* n);
     bdd::Bdd buildBDDfromAIGlimited(Node* n, double factor);
-    InternalEdgeRef createAIG(bdd::Bdd f);
+    // With a target (a node computing f), the last AND of f's root offers its
+    // node to the target through the replacement hook of the AND operation.
+    InternalEdgeRef createAIG(bdd::Bdd f, Node* target = nullptr);
     std::vector<bdd::Bdd> computeBDD(const std::vector<EdgeRef>& roots, bdd::Manager* dd,
                                      const std::map<int, bdd::Bdd>& varBdds) const;
     // The BDD package counts its time limit from the creation of its manager; the
