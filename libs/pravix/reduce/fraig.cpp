@@ -347,7 +347,8 @@ void FRAIGManager::split() {
         }
         _splitMap.clear();
         _splitMap.emplace(rw, e);
-        std::vector<EquivalenceClass*> made;
+        std::vector<EquivalenceClass*>& made = _madeClasses;
+        made.clear();
         std::size_t stay = 0;
         for (const Literal m : e->_nodes) {
             const std::uint64_t w = word(m);

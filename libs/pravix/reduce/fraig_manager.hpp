@@ -115,6 +115,8 @@ private:
     std::vector<std::pair<EquivalenceClass*, std::uint64_t>> _classList;
     std::vector<EquivalenceClass*> _freeClasses;
     std::unordered_map<std::uint64_t, EquivalenceClass*> _splitMap;
+    // Classes made by one split step.
+    std::vector<EquivalenceClass*> _madeClasses;
     std::unique_ptr<satcore::IncrementalSolver> _solver;
     std::vector<std::uint32_t> _stack;
     std::vector<Literal> _scratch;

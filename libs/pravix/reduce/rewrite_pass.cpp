@@ -123,7 +123,9 @@ void RewritingManager::rebuildGraph() {
 void RewritingManager::recursiveRebuild(std::uint32_t root, std::vector<bool>& done,
                                         std::vector<InternalEdgeRef>& rebuilt) {
     // Parents first, with an explicit stack.
-    std::vector<std::uint32_t> stack{root};
+    std::vector<std::uint32_t>& stack = _cutStack;
+    assert(stack.empty());
+    stack.push_back(root);
     while (!stack.empty()) {
         const std::uint32_t i = stack.back();
         if (done[i]) {

@@ -157,7 +157,6 @@ int RewritingManager::countDeleted(std::uint32_t nodeindex, int implindex, Delet
     if (_stamp.size() < _maxNodes)
         _stamp.resize(_maxNodes, 0);
     if (mode != DeletionMode::Constant) {
-        std::vector<std::uint32_t> stampedNodes;
         _pending.push_back(static_cast<std::uint32_t>(implindex));
         while (!_pending.empty()) {
             const int c = static_cast<int>(_pending.back());
