@@ -120,9 +120,8 @@ void RewritingManager::rebuildGraph() {
     _manager->garbageCollect();
 }
 
-void RewritingManager::recursiveRebuild(std::uint32_t root, std::vector<bool>& done,
-                                        std::vector<InternalEdgeRef>& rebuilt) {
-    // Parents first, with an explicit stack.
+template <typename Build>
+void RewritingManager::parentsFirst(std::uint32_t root, std::vector<bool>& done, Build build) {
     std::vector<std::uint32_t>& stack = _cutStack;
     assert(stack.empty());
     stack.push_back(root);
@@ -133,53 +132,59 @@ void RewritingManager::recursiveRebuild(std::uint32_t root, std::vector<bool>& d
             continue;
         }
         const NodeStruct& ns = _nodes[i];
-        if (ns.var) {
-            assert(i < _backMap.size());
-            assert(_backMap[i].node()->isVar());
-            rebuilt[i] = _backMap[i];
-            done[i] = true;
-            stack.pop_back();
-            continue;
-        }
-        if (!done[ns.parent1]) {
+        if (!ns.var && !done[ns.parent1]) {
             stack.push_back(ns.parent1);
             continue;
         }
-        if (!done[ns.parent2]) {
+        if (!ns.var && !done[ns.parent2]) {
             stack.push_back(ns.parent2);
             continue;
         }
         stack.pop_back();
-        const InternalEdgeRef p1 = rebuilt[ns.parent1].notIf(ns.neg1 != 0);
-        const InternalEdgeRef p2 = rebuilt[ns.parent2].notIf(ns.neg2 != 0);
-        if (i < _backMap.size()) {
-            Node* g = _backMap[i].node();
-            const bool same = (g->parent1().word() == p1.word() && g->parent2().word() == p2.word()) ||
-                              (g->parent1().word() == p2.word() && g->parent2().word() == p1.word());
-            if (same) {
-                assert(g->isNAND() == (ns.nand != 0));
-            } else {
-                _manager->_uniqueTable.remove(g);
-                if (ns.nand)
-                    g->setFlags(Node::Nand);
-                else
-                    g->clearFlags(Node::Nand);
-                _manager->ref(p1.node());
-                _manager->ref(p2.node());
-                _manager->deref(g->_parent1.node());
-                _manager->deref(g->_parent2.node());
-                // The parent with the lower index comes first, as the AND operation orders them.
-                const bool swap = p1.node()->index() > p2.node()->index();
-                g->_parent1 = swap ? Edge(p2) : Edge(p1);
-                g->_parent2 = swap ? Edge(p1) : Edge(p2);
-                _manager->_uniqueTable.insert(g);
-            }
-            rebuilt[i] = _backMap[i];
-        } else {
-            rebuilt[i] = _manager->strashAnd(p1, p2).notIf(ns.nand != 0);
-        }
+        build(i);
         done[i] = true;
     }
+}
+
+void RewritingManager::recursiveRebuild(std::uint32_t root, std::vector<bool>& done,
+                                        std::vector<InternalEdgeRef>& rebuilt) {
+    parentsFirst(root, done, [&](std::uint32_t i) {
+        const NodeStruct& ns = _nodes[i];
+        if (ns.var) {
+            assert(i < _backMap.size());
+            assert(_backMap[i].node()->isVar());
+            rebuilt[i] = _backMap[i];
+            return;
+        }
+        const InternalEdgeRef p1 = rebuilt[ns.parent1].notIf(ns.neg1 != 0);
+        const InternalEdgeRef p2 = rebuilt[ns.parent2].notIf(ns.neg2 != 0);
+        if (i >= _backMap.size()) {
+            rebuilt[i] = _manager->strashAnd(p1, p2).notIf(ns.nand != 0);
+            return;
+        }
+        Node* g = _backMap[i].node();
+        const bool same = (g->parent1().word() == p1.word() && g->parent2().word() == p2.word()) ||
+                          (g->parent1().word() == p2.word() && g->parent2().word() == p1.word());
+        if (same) {
+            assert(g->isNAND() == (ns.nand != 0));
+        } else {
+            _manager->_uniqueTable.remove(g);
+            if (ns.nand)
+                g->setFlags(Node::Nand);
+            else
+                g->clearFlags(Node::Nand);
+            _manager->ref(p1.node());
+            _manager->ref(p2.node());
+            _manager->deref(g->_parent1.node());
+            _manager->deref(g->_parent2.node());
+            // The parent with the lower index comes first, as the AND operation orders them.
+            const bool swap = p1.node()->index() > p2.node()->index();
+            g->_parent1 = swap ? Edge(p2) : Edge(p1);
+            g->_parent2 = swap ? Edge(p1) : Edge(p2);
+            _manager->_uniqueTable.insert(g);
+        }
+        rebuilt[i] = _backMap[i];
+    });
 }
 
 EdgeRef RewritingManager::localRewriteCone(const EdgeRef& e) {
@@ -208,28 +213,13 @@ EdgeRef RewritingManager::localRewriteCone(const EdgeRef& e) {
             done[i] = true;
         }
     const std::uint32_t rootIndex = _id.at(iroot.node());
-    std::vector<std::uint32_t> stack{rootIndex};
-    while (!stack.empty()) {
-        const std::uint32_t i = stack.back();
-        if (done[i]) {
-            stack.pop_back();
-            continue;
-        }
+    parentsFirst(rootIndex, done, [&](std::uint32_t i) {
         const NodeStruct& ns = _nodes[i];
+        // Variables of the cone were rebuilt first.
         assert(!ns.var);
-        if (!done[ns.parent1]) {
-            stack.push_back(ns.parent1);
-            continue;
-        }
-        if (!done[ns.parent2]) {
-            stack.push_back(ns.parent2);
-            continue;
-        }
         rebuilt[i] = (rebuilt[ns.parent1].notIf(ns.neg1 != 0) & rebuilt[ns.parent2].notIf(ns.neg2 != 0))
                          .notIf(ns.nand != 0);
-        done[i] = true;
-        stack.pop_back();
-    }
+    });
     const InternalEdgeRef result = rebuilt[rootIndex].notIf(iroot.isInverted());
     rebuilt.clear();
     const auto delta = static_cast<std::int64_t>(result.nodeCount()) - static_cast<std::int64_t>(cone.size());

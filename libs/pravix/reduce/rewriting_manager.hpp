@@ -139,6 +139,10 @@ private:
     // replaces; returns the sum of the estimated deltas.
     long runNodeLoop(std::uint32_t last, std::uint64_t& rewrittenCounter);
     void rebuildGraph();
+    // Calls build(i) for the root and every index below it that is not done,
+    // parents first, and marks them done.
+    template <typename Build>
+    void parentsFirst(std::uint32_t root, std::vector<bool>& done, Build build);
     void recursiveRebuild(std::uint32_t i, std::vector<bool>& done, std::vector<InternalEdgeRef>& rebuilt);
     void runPass(Node* excludedCone);
 

@@ -33,20 +33,11 @@ protected:
         for (unsigned i = 0; i < n; ++i)
             v.push_back(m.addVariable("v" + std::to_string(v.size())));
     }
-    // An AND node registered without lookup or simplification, as in-place
-    // rewriting would leave it.
+    // An AND node registered without lookup or simplification, its operands
+    // ordered as the AND operation orders them.
     InternalEdgeRef raw(const InternalEdgeRef& p, const InternalEdgeRef& q) {
         const bool swap = p.node()->index() > q.node()->index();
-        Node* n = m.newNode(swap ? q : p, swap ? p : q);
-        n->_index = m.nextIndex();
-        m.ref(p.node());
-        m.ref(q.node());
-        m._unreduced += 1;
-        if (m.simCreation())
-            m._simTable.insert(n);
-        m.addToNodesList(n);
-        m._uniqueTable.insert(n);
-        return InternalEdgeRef(n, false);
+        return tt::registerRaw(m, swap ? q : p, swap ? p : q);
     }
     EdgeRef hold(const InternalEdgeRef& e) {
         roots.emplace_back(m.extRefTable(), e);

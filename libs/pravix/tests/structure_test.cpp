@@ -27,20 +27,7 @@ protected:
             v.push_back(m.addVariable(name));
     }
     ~Structure() override { v.clear(); }
-    // Registers an AND node of (p, q) as the rewriting engine would, without
-    // any lookup or rule: this is how duplicates and degenerate nodes arise.
-    InternalEdgeRef registerRaw(const InternalEdgeRef& p, const InternalEdgeRef& q) {
-        Node* n = m.newNode(p, q);
-        n->_index = m.nextIndex();
-        m.ref(p.node());
-        m.ref(q.node());
-        m._unreduced += 1;
-        if (m.simCreation())
-            m._simTable.insert(n);
-        m.addToNodesList(n);
-        m._uniqueTable.insert(n);
-        return InternalEdgeRef(n, false);
-    }
+    InternalEdgeRef registerRaw(const InternalEdgeRef& p, const InternalEdgeRef& q) { return tt::registerRaw(m, p, q); }
     Table table(const Edge& e) { return tt::evaluate(e, 4); }
 
     Manager m;
