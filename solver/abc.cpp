@@ -1,16 +1,20 @@
 #include "abc.hpp"
 
+#include "aigercheck.hpp"
+#include "children.hpp"
 #include "errors.hpp"
 #include "timelimit.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,11 +32,48 @@ double processCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double wallSeconds()
+// A copy of the file in its directory, so that it can replace the file by a
+// rename, and with its extension, by which ABC chooses the format. Returns
+// null and the reason when it cannot be made.
+std::unique_ptr<TemporaryFile> workingCopy(const std::string& file, std::string& problem)
 {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    const std::size_t slash = file.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = file.rfind('.');
+    const std::string extension = dot != std::string::npos && dot > base ? file.substr(dot) : "";
+    std::string name = file.substr(0, base) + ".corvel-abc-XXXXXX" + extension;
+    const int fd = mkstemps(&name[0], static_cast<int>(extension.size()));
+    if (fd < 0) {
+        problem = std::string("no working copy: ") + std::strerror(errno);
+        return nullptr;
+    }
+    auto copy = std::make_unique<TemporaryFile>(name);
+    struct stat original {};
+    // The copy gets the file's permissions, which it keeps after the rename.
+    const bool mode_ok = stat(file.c_str(), &original) == 0 && fchmod(fd, original.st_mode & 07777) == 0;
+    close(fd);
+    std::ifstream in(file, std::ios::binary);
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!mode_ok || !in || !out) {
+        problem = "no working copy of the Skolem file";
+        return nullptr;
+    }
+    return copy;
+}
+
+// Why the copy may not replace the original, or empty when it may.
+std::string compareInterfaces(const std::string& original, const std::string& copy)
+{
+    AigerInterface expected, found;
+    std::ifstream ours(original, std::ios::binary);
+    if (!readAigerInterface(ours, expected).empty()) return "the Skolem file cannot be read back";
+    std::ifstream theirs(copy, std::ios::binary);
+    const std::string problem = readAigerInterface(theirs, found);
+    if (!problem.empty()) return "its output is no valid binary AIGER file: " + problem;
+    if (!(found == expected)) return "its output has other inputs or outputs";
+    return "";
 }
 
 }  // namespace
@@ -45,52 +86,34 @@ void runAbc(const std::string& command, const std::string& file, double cpu_limi
     std::istringstream split(command);
     for (std::string word; split >> word;) words.push_back(word);
     if (words.empty()) throw UserError("The ABC command is empty");
-    words.push_back("-q");
-    words.push_back("read " + file + "; rewrite; dc2; rewrite; rewrite; dc2; write " + file + ";");
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
 
-    // The child reports a failed exec through this pipe, which closes on a
-    // successful one.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) throw UserError("Could not start the ABC command");
-    std::cout.flush();
-    std::cerr.flush();
-    const pid_t child = fork();
-    if (child < 0) throw UserError("Could not start the ABC command");
-    if (child == 0) {
-        close(report[0]);
-        setpgid(0, 0);
-        execvp(argv[0], argv.data());
-        const int error = errno;
-        (void)!write(report[1], &error, sizeof error);
-        _exit(127);
-    }
-    close(report[1]);
-    setpgid(child, child);
-    killProcessGroupOnTimeout(child);
-    int exec_error = 0;
-    const bool exec_failed = read(report[0], &exec_error, sizeof exec_error) == sizeof exec_error;
-    close(report[0]);
-
-    // While we wait we use no CPU time, so the CPU-time timer would never
-    // fire; the child gets the rest of the budget in wall-clock time.
-    const double deadline = cpu_limit > 0 ? wallSeconds() + (cpu_limit - processCpuSeconds()) : 0;
-    int status = 0;
-    while (true) {
-        const pid_t done = waitpid(child, &status, cpu_limit > 0 ? WNOHANG : 0);
-        if (done == child) break;
-        if (done < 0 && errno != EINTR) break;
-        if (cpu_limit > 0 && wallSeconds() >= deadline) {
-            kill(-child, SIGKILL);
-            waitpid(child, &status, 0);
-            killProcessGroupOnTimeout(0);
-            timeoutHandler(SIGUSR1);
+    std::string problem;
+    const std::unique_ptr<TemporaryFile> copy = workingCopy(file, problem);
+    if (copy) {
+        const std::string& name = copy->path();
+        words.push_back("-q");
+        words.push_back("read " + name + "; rewrite; dc2; rewrite; rewrite; dc2; write " + name + ";");
+        // While we wait we use no CPU time, so the CPU-time timer would never
+        // fire; the child gets the rest of the budget in wall-clock time.
+        const double budget = cpu_limit > 0 ? std::max(cpu_limit - processCpuSeconds(), 0.01) : 0;
+        const ChildExit done = runChild(words, budget, "the ABC command");
+        if (done.timed_out) timeoutHandler(SIGUSR1);
+        if (done.signal != 0)
+            problem = "killed by signal " + std::to_string(done.signal);
+        else if (done.status != 0)
+            problem = "exit status " + std::to_string(done.status);
+        else
+            problem = compareInterfaces(file, name);
+        if (problem.empty()) {
+            if (std::rename(name.c_str(), file.c_str()) == 0)
+                copy->keep();
+            else
+                problem = std::string("the Skolem file cannot be replaced: ") + std::strerror(errno);
         }
-        if (cpu_limit > 0) usleep(10000);
     }
-    killProcessGroupOnTimeout(0);
-    if (exec_failed)
-        throw UserError("Could not run the ABC command '" + std::string(argv[0]) + "': " + std::strerror(exec_error));
+    if (!problem.empty()) {
+        std::cout.flush();
+        std::cerr << "[WARNING] ABC failed (" << problem << "); the Skolem functions are left unminimised"
+                  << std::endl;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 void fatalError(const std::string& message)
 {
@@ -14,4 +15,19 @@ void fatalError(const std::string& message, std::ostream& stream)
     stream << "[ERROR] " << message << '\n';
     stream.flush();
     std::exit(255);
+}
+
+namespace {
+
+void outOfMemory()
+{
+    // The message fits the string's inline buffer: no allocation is needed.
+    fatalError("Out of memory.");
+}
+
+}  // namespace
+
+void endProcessWhenOutOfMemory()
+{
+    std::set_new_handler(outOfMemory);
 }

@@ -20,3 +20,9 @@ public:
 // state may be half-way through an operation.
 [[noreturn]] void fatalError(const std::string& message);
 [[noreturn]] void fatalError(const std::string& message, std::ostream& stream);
+
+// Makes a failed allocation of operator new end the process at once with
+// "[ERROR] Out of memory." and exit status 255. Unwinding a std::bad_alloc is
+// not enough on its own: releasing graph handles on the way can need memory
+// again, and a second failure inside a destructor would abort the process.
+void endProcessWhenOutOfMemory();

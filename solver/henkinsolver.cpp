@@ -2,6 +2,7 @@
 
 #include "assertion.hpp"
 #include "aux.hpp"
+#include "qbfsolver.hpp"
 #include "skolem.hpp"
 
 #include <algorithm>
@@ -22,8 +23,9 @@ Henkinsolver::Henkinsolver()
       h_core_options(NUM_CORE_OPTIONS, false),
       h_dependency_scheme(STANDARD),
       h_dependency_scheme_option(REMOVE),
-      h_dep_elim_script("../tools/dep_elim_dc.py")
+      h_dep_elim_script("../tools/dep-elim.py")
 {
+    qbf_solver_factory = std::make_unique<DepQBFFactory>();
     setOption(PreprocessorOption::GATE_DETECTION, true);
     setOption(PreprocessorOption::HIDDEN_LITERALS, true);
     setOption(PreprocessorOption::COVERED_LITERALS, true);
@@ -53,7 +55,7 @@ void Henkinsolver::startManager()
 {
     h_aig.release();
     h_aig_obj.reset();
-    h_aig_obj.reset(new pravix::Manager());
+    h_aig_obj = pravix::Graph::create();
     // FRAIG reduction runs in explicit passes with their own time limits.
     h_aig_obj->toggleAutomaticFRAIGing(false);
     h_aig = h_aig_obj->constantTrue();
@@ -71,6 +73,11 @@ void Henkinsolver::clear()
     h_universal.clear();
     h_deleted.clear();
     h_aig_valid = false;
+}
+
+void Henkinsolver::setQBFSolverFactory(std::unique_ptr<QBFSolverFactory> factory)
+{
+    qbf_solver_factory = std::move(factory);
 }
 
 void Henkinsolver::setOption(PreprocessorOption option, bool value)
@@ -320,15 +327,6 @@ unsigned Henkinsolver::edgerefToLit(const pravix::EdgeRef& lit) const
     return varToLit(var, lit.isInverted());
 }
 
-pravix::EdgeRef Henkinsolver::clauseToEdgeref(const Clause& clause) const
-{
-    if (clause.empty()) return h_aig_obj->constantFalse();
-    std::vector<pravix::EdgeRef> literals;
-    literals.reserve(clause.size());
-    for (const unsigned lit : clause) literals.push_back(litToEdgeref(lit));
-    return h_aig_obj->Or(literals);
-}
-
 pravix::EdgeRef Henkinsolver::buildAIGFromClauses()
 {
     h_aig_valid = true;
@@ -336,9 +334,28 @@ pravix::EdgeRef Henkinsolver::buildAIGFromClauses()
         solution_status = SAT;
         return h_aig_obj->constantTrue();
     }
+    // Each clause becomes the disjunction of its distinct literals: repeated
+    // literals would cost a graph node per occurrence, and a clause with both
+    // literals of a variable is true and left out.
+    std::vector<bool> seen(2 * (maxIndex() + 1), false);
+    std::vector<pravix::EdgeRef> literals;
     std::vector<pravix::EdgeRef> clauses;
     clauses.reserve(h_clauses.size());
-    for (const Clause& clause : h_clauses) clauses.push_back(clauseToEdgeref(clause));
+    for (const Clause& clause : h_clauses) {
+        literals.clear();
+        bool tautology = false;
+        for (const unsigned lit : clause) {
+            if (seen[lit]) continue;
+            if (seen[lit ^ 1u]) {
+                tautology = true;
+                break;
+            }
+            seen[lit] = true;
+            literals.push_back(litToEdgeref(lit));
+        }
+        for (const unsigned lit : clause) seen[lit] = false;
+        if (!tautology) clauses.push_back(h_aig_obj->Or(literals));
+    }
     h_aig = h_aig_obj->And(clauses);
     return h_aig;
 }

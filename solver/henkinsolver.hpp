@@ -12,8 +12,8 @@
 
 #include "stopwatch.hpp"
 
-#include <EdgeRef.hpp>
-#include <Manager.hpp>
+#include <pravix/edge_ref.hpp>
+#include <pravix/graph.hpp>
 
 #include <cstdint>
 #include <deque>
@@ -22,9 +22,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+class QBFSolverFactory;
 class SkolemEntry;
+namespace qbf {
+class Instance;
+}
 
 class Henkinsolver {
 public:
@@ -109,6 +114,8 @@ public:
     void setDependencySchemeOption(DependencySchemeOption option) { h_dependency_scheme_option = option; }
     DependencySchemeOption getDependencySchemeOption() const { return h_dependency_scheme_option; }
     void setDepElimScript(const std::string& path) { h_dep_elim_script = path; }
+    // The solver takes ownership; the previous factory is deleted.
+    void setQBFSolverFactory(std::unique_ptr<QBFSolverFactory> factory);
     std::string getDepElimScript() const { return h_dep_elim_script; }
     SatValue getSolutionStatus() const { return solution_status; }
 
@@ -143,12 +150,11 @@ public:
     pravix::EdgeRef litToEdgeref(unsigned lit) const;
     unsigned edgerefToVar(const pravix::EdgeRef& v) const;
     unsigned edgerefToLit(const pravix::EdgeRef& lit) const;
-    pravix::Manager& aigManager() { return *h_aig_obj; }
+    pravix::Graph& aigManager() { return *h_aig_obj; }
     const pravix::EdgeRef& getAIG() const { return h_aig; }
 
     // --- matrix ---
     void addClause(const Clause& clause);
-    pravix::EdgeRef clauseToEdgeref(const Clause& clause) const;
     // Makes the clause list the matrix graph h_aig (an empty list is SAT).
     pravix::EdgeRef buildAIGFromClauses();
     unsigned getNumAIGNodes() const;
@@ -175,11 +181,30 @@ public:
     // stray huge number must not make the program try to allocate gigabytes.
     static constexpr unsigned MAX_VARIABLE = (1u << 26) - 1;
 
+    // --- preprocessing (rurizuprocessor.cpp, dependencyschemes.cpp) ---
+    // Simplifies the clause list with the clause-level preprocessor; SAT or
+    // UNSAT when it decides the formula, else UNKNOWN with the simplified
+    // formula in the solver (as clauses, or as a graph built from the
+    // detected gates).
+    SatValue preprocess();
+    // Runs the configured dependency scheme on copies of the instance's
+    // dependency sets and keeps what it removed or added as don't-care sets.
+    bool applyDependencyScheme(std::unique_ptr<qbf::Instance>& instance);
+    void calculateDontCares(const std::vector<std::set<unsigned>>& depend,
+                            const std::vector<std::set<unsigned>>& depend2);
+    const std::vector<std::set<unsigned>>& getDontCares() const { return h_dont_cares; }
+
     // --- elimination loop (solve.cpp) ---
     SatValue solve();
     SatValue solveVarElim();
     SatValue quantifyExist(pravix::EdgeRef& f);
     SatValue quantifyHenkin(pravix::EdgeRef& f, unsigned varToQuant);
+
+    // --- dependency elimination by script (solve_dep.cpp) ---
+    SatValue solveDepElim();
+    // Splits e into e (standing for it where u is 0) and a new copy (where u
+    // is 1), neither depending on u; (0, 0) when e does not depend on u.
+    std::pair<unsigned, unsigned> eliminateDependency(pravix::EdgeRef& f, unsigned exist_var, unsigned univ_var);
 
     // --- unit and pure variables (purevars.cpp) ---
     enum class PureStatus : unsigned { POSITIVE = 0, NEGATIVE = 1, BOTH = 2, IRRELEVANT = 3 };
@@ -197,6 +222,16 @@ public:
                               pravix::EdgeRef formula, bool skolem, bool eraseVars);
     SatValue solveQBFexternal();
     SatValue solveQBF();
+
+    // --- filters (refutation.cpp, verification.cpp) ---
+    // Fast refutation decides a QBF with k copies of the matrix that is true
+    // whenever the formula is: a false one proves UNSAT. Fast verification
+    // decides a QBF whose dependency sets are subsets of the formula's: a true
+    // one proves SAT. Both return the verdict, or UNKNOWN.
+    SatValue fastRefutation(unsigned k);
+    SatValue fastRefutationCNF(unsigned k);
+    SatValue fastRefutationAIG(unsigned k);
+    SatValue fastVerification();
 
     // --- Skolem functions (skolem.cpp) ---
     // One function per index 0..skolem_max_index; consumes the Skolem trail.
@@ -243,8 +278,14 @@ private:
     // The matrix as clauses and one past the highest variable they use.
     std::vector<Clause> clausesForWriting(unsigned& next_free) const;
     void startManager();
+    // The unit and pure pass the options ask for, if any.
+    void unitPurePass();
+    // Reads the preprocessed formula back after a reset (no gates: clauses;
+    // gates: the matrix graph).
+    void readBackPreprocessed(qbf::Instance& instance, const std::vector<unsigned>& input_universals);
+    void buildMatrixFromGates(qbf::Instance& instance, std::map<unsigned, pravix::EdgeRef>& aigs);
 
-    std::unique_ptr<pravix::Manager> h_aig_obj;
+    std::unique_ptr<pravix::Graph> h_aig_obj;
     SatValue solution_status;
     std::vector<pravix::EdgeRef> var2aig;
     pravix::EdgeRef h_aig;
@@ -254,6 +295,7 @@ private:
     std::vector<bool> h_universal;
     std::vector<bool> h_deleted;
     std::map<unsigned, unsigned> aigvar2solvervar;
+    std::unique_ptr<QBFSolverFactory> qbf_solver_factory;
     std::deque<std::unique_ptr<SkolemEntry>> skolem_data;
     std::uint32_t skolem_max_index;
     std::uint32_t num_unit;

@@ -1,22 +1,22 @@
 // Entry point of corvel: one solve from the command line to the exit status.
-//
-// The clause-level preprocessor and the two filters (fast refutation and fast
-// verification) are not part of this build; the driver skips them, as if
-// "preprocess" and "filter" were off.
 #include "abc.hpp"
+#include "children.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
-#include "inputfile.hpp"
+#include "formulafile.hpp"
 #include "memory.hpp"
 #include "options.hpp"
 #include "stopwatch.hpp"
 
+#include <cerrno>
 #include <exception>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,14 +36,27 @@ void writePreprocessedFormula(const Henkinsolver& solver, const RunOptions& opti
 {
     using PO = Henkinsolver::PreprocessorOption;
     if (solver.getOption(PO::GATE_DETECTION)) fatalError("Gate detection conflicts with writing a CNF");
-
     const std::string name = options.outfile == "auto" ? autoOutfileName(options.input_file) : options.outfile;
-    std::ofstream out(name, std::ios::trunc);
-    out << "c Created from '" << options.input_file << "' by preprocessing\n";
-    solver.writeDQBF(out, true);
-    out.close();
-    // Closing writes what is still buffered, and can fail (a full disk).
-    if (!out) throw UserError("Could not write to output stream!");
+    writeDQBFFile(solver, name, options.input_file);
+}
+
+std::string cannotOpenForWriting(const std::string& name) { return "Could not open file " + name + " for writing!"; }
+
+// The Skolem file is written after solving, which may take hours; a name that
+// cannot be created is reported before, without creating the file (an
+// unsatisfiable formula leaves none).
+void checkCreatable(const std::string& name)
+{
+    struct stat info {};
+    if (stat(name.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode) || access(name.c_str(), W_OK) != 0) throw UserError(cannotOpenForWriting(name));
+        return;
+    }
+    const bool missing = errno == ENOENT;
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    if (!missing || stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(dir.c_str(), W_OK | X_OK) != 0)
+        throw UserError(cannotOpenForWriting(name));
 }
 
 void writeSkolemFunctions(Henkinsolver& solver, const RunOptions& options, bool verbose)
@@ -61,7 +74,7 @@ void writeSkolemFunctions(Henkinsolver& solver, const RunOptions& options, bool 
         // The line break ends the unfinished status line.
         std::cout.flush();
         std::cerr << '\n';
-        fatalError("Could not open file " + options.skolem_file + " for writing!");
+        fatalError(cannotOpenForWriting(options.skolem_file));
     }
     std::vector<std::string> names;
     names.reserve(functions.size());
@@ -113,10 +126,13 @@ int run(int argc, char** argv)
         const RunOptions options = handleOptions(argc, argv, solver);
         if (options.usage_shown) return 0;
         const bool verbose = solver.getOption(CO::VERBOSE);
-        // Refused before any work: ABC's script would split such a name.
-        if (options.skolem_given && !options.abc.empty() && abcSplitsFileName(options.skolem_file))
-            throw UserError("The Skolem file name '" + options.skolem_file +
-                            "' cannot be passed to ABC (blanks, ';' or quotes)");
+        if (options.skolem_given) {
+            // Refused before any work: ABC's script would split such a name.
+            if (!options.abc.empty() && abcSplitsFileName(options.skolem_file))
+                throw UserError("The Skolem file name '" + options.skolem_file +
+                                "' cannot be passed to ABC (blanks, ';' or quotes)");
+            checkCreatable(options.skolem_file);
+        }
 
         readDQBFFile(solver, options.input_file);
         if (verbose) {
@@ -126,15 +142,32 @@ int run(int argc, char** argv)
             std::cout.flush();
         }
 
-        // No verdict yet: preprocessing, which may find one, is not part of
-        // this build.
         Henkinsolver::SatValue result = Henkinsolver::UNKNOWN;
+        if (options.preprocess) {
+            result = solver.preprocess();
+            if (verbose) {
+                std::cout << "DQBF problem with " << solver.getNumExistentials() << " existential and "
+                          << solver.getNumUnivVars() << " universal variables, ";
+                if (solver.isAIGValid())
+                    std::cout << solver.getNumAIGNodes() << " AIG nodes ";
+                else
+                    std::cout << solver.getNumClauses() << " clauses ";
+                std::cout << "and " << solver.getNumDependencies() << " dependencies remains to be solved." << '\n'
+                          << "Time for preprocessing " << seconds(solver.getPreprocessingTime()) << std::endl;
+            }
+        }
 
         if (!options.outfile.empty()) writePreprocessedFormula(solver, options);
 
         if (result == Henkinsolver::UNKNOWN && solver.isQBF()) {
             if (verbose) std::cout << "Formula is a QBF. Using a QBF solver to solve it." << std::endl;
             result = Henkinsolver::QBF;
+        }
+
+        if (options.filter) {
+            if (options.fast_refutation != 0 && result == Henkinsolver::UNKNOWN)
+                result = solver.fastRefutation(options.fast_refutation);
+            if (options.fast_verification && result == Henkinsolver::UNKNOWN) result = solver.fastVerification();
         }
 
         if (options.solve) {
@@ -179,6 +212,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    endProcessWhenOutOfMemory();
+    installTerminationHandlers();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -1,13 +1,17 @@
 #include "options.hpp"
 
+#include "qbfsolver.hpp"
+
 #include "errors.hpp"
 #include "henkinsolver.hpp"
 #include "timelimit.hpp"
 
 #include <boost/program_options.hpp>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <sys/stat.h>
 
 namespace po = boost::program_options;
 
@@ -42,6 +46,18 @@ po::typed_value<Unsigned32>* unsignedValue(unsigned default_value)
 }
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
+
+// The shipped script of the checkout the program was built in: build/corvel
+// finds tools/dep-elim.py from any working directory. Relative to the
+// working directory, as the solver's own default, when the program's path
+// cannot be read.
+std::string defaultDepElimScript(const std::string& fallback)
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return fallback;
+    return (program.parent_path().parent_path() / "tools" / "dep-elim.py").string();
+}
 
 const char* nameOf(Henkinsolver::QuantOrder order)
 {
@@ -109,6 +125,42 @@ private:
     const po::variables_map& vm;
 };
 
+// Reads the configuration file the user named into vm: values from the
+// command line stay, the file's values replace declared defaults. A file that
+// cannot be read is an error, since the user asked for it. Keys the program
+// does not know are ignored, as are "help" and "config", each with a warning:
+// a typo such as "timout" must not pass unnoticed.
+void readConfigFile(const std::string& name, const po::options_description& all, po::variables_map& vm)
+{
+    const std::string cannot_open = "Could not open configuration file '" + name + "'!";
+    // A directory opens as a stream, and reading it fails only later.
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) fatalError(cannot_open);
+    std::ifstream file(name);
+    if (!file) fatalError(cannot_open);
+    try {
+        po::parsed_options parsed = po::parse_config_file(file, all, true);
+        std::vector<po::option> used;
+        for (po::option& option : parsed.options) {
+            if (option.unregistered)
+                std::cerr << "[WARNING] Unknown key '" << option.string_key << "' in configuration file '" << name
+                          << "' is ignored" << std::endl;
+            else if (option.string_key == "help" || option.string_key == "config")
+                std::cerr << "[WARNING] Key '" << option.string_key << "' in configuration file '" << name
+                          << "' is ignored: it works only on the command line" << std::endl;
+            else
+                used.push_back(std::move(option));
+        }
+        parsed.options = std::move(used);
+        po::store(parsed, vm);
+        po::notify(vm);
+    } catch (const po::error& e) {
+        fatalError("Invalid configuration file '" + name + "': " + e.what());
+    } catch (const std::ios_base::failure&) {
+        fatalError("Could not read configuration file '" + name + "'!");
+    }
+}
+
 }  // namespace
 
 RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
@@ -155,7 +207,8 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
         ("quantorder", unsignedValue(4), "Set a specific quantification order heuristic")
         ("writeqbf", "Write the resulting QBF formula to a file")
         ("elim", po::value<std::string>(), "Sets the elimination method (var|deplp|depcost|depexact)")
-        ("depelimscript", po::value<std::string>(), "Path to the script for dependency elimination")
+        ("depelimscript", po::value<std::string>()->default_value(defaultDepElimScript(solver.getDepElimScript())),
+         "Path to the script for dependency elimination")
         ("skolem", po::value<std::string>(), "Compute Skolem functions and store them in the given file")
         ("skolem-interpol", po::value<bool>(), "Optimize Skolem functions using interpolation")
         ("skolem-factor", po::value<bool>(), "Optimize Skolem functions by factoring")
@@ -177,22 +230,7 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
         fatalError(std::string("Invalid command line: ") + e.what());
     }
 
-    if (vm.count("config")) {
-        const std::string config_name = vm["config"].as<std::string>();
-        // A configuration file that cannot be opened is skipped on purpose:
-        // one shared command line can name an optional site configuration.
-        std::ifstream config(config_name);
-        if (config) {
-            try {
-                // Values from the command line stay; the file's values replace
-                // only declared defaults. Unknown keys are ignored.
-                po::store(po::parse_config_file(config, all, true), vm);
-                po::notify(vm);
-            } catch (const po::error& e) {
-                fatalError("Invalid configuration file '" + config_name + "': " + e.what());
-            }
-        }
-    }
+    if (vm.count("config")) readConfigFile(vm["config"].as<std::string>(), all, vm);
 
     const OptionValues values(vm);
     const bool quiet = values.given("quiet");
@@ -222,7 +260,10 @@ RunOptions handleOptions(int argc, char** argv, Henkinsolver& solver)
     const bool force_external_qbf = values.given("force-external-qbf");
     run.external_qbf_given = values.given("external-qbf");
     run.external_qbf = values.text("external-qbf", "(none)");
-    if (values.given("depelimscript")) solver.setDepElimScript(values.text("depelimscript", ""));
+    if (run.external_qbf_given)
+        solver.setQBFSolverFactory(
+            std::make_unique<CommandLineSolverFactory>(run.external_qbf, values.number("timeout", 0)));
+    solver.setDepElimScript(values.text("depelimscript", solver.getDepElimScript()));
 
     solver.setOption(PO::BLOCKED_CLAUSES, bce);
     solver.setOption(PO::COVERED_LITERALS, covered);

@@ -7,23 +7,18 @@
 #include "assertion.hpp"
 #include "henkinsolver.hpp"
 
-#include <Node.hpp>
-
 #include <iostream>
-#include <unordered_set>
 
 std::map<unsigned, Henkinsolver::PureStatus> Henkinsolver::checkPureVariables(const pravix::EdgeRef& f) const
 {
     std::map<unsigned, PureStatus> result;
     for (unsigned var = 1; var <= maxIndex(); ++var) result.emplace_hint(result.end(), var, PureStatus::IRRELEVANT);
 
-    for (const auto& aig_var : f.getInternal().getVariablePolarities()) {
-        CORVEL_ASSERT(aig_var.first != nullptr);
-        CORVEL_ASSERT(aig_var.first->isVar());
-        const auto solver_var = aigvar2solvervar.find(static_cast<unsigned>(aig_var.first->varIndex()));
+    for (const pravix::Literal& occurrence : f.variablePolarities()) {
+        const auto solver_var = aigvar2solvervar.find(occurrence.variable);
         CORVEL_ASSERT(solver_var != aigvar2solvervar.end());
         PureStatus& status = result[solver_var->second];
-        if (aig_var.second)
+        if (!occurrence.negated)
             status = status == PureStatus::NEGATIVE || status == PureStatus::BOTH ? PureStatus::BOTH
                                                                                    : PureStatus::POSITIVE;
         else
@@ -33,44 +28,13 @@ std::map<unsigned, Henkinsolver::PureStatus> Henkinsolver::checkPureVariables(co
     return result;
 }
 
-namespace {
-
-// An edge whose function is the AND of its node's two inputs.
-bool isPlainConjunction(const pravix::Edge& e)
-{
-    return !e.isConstant() && !e.node()->isVar() && e.isInverted() == e.node()->isNAND();
-}
-
-}  // namespace
-
 std::map<unsigned, unsigned> Henkinsolver::checkUnitVariables(const pravix::EdgeRef& f) const
 {
     std::map<unsigned, unsigned> result;
-    const pravix::Edge root = f.getInternal();
-    if (root.isConstant()) return result;
-    const auto solverVar = [this](const pravix::Edge& e) {
-        const auto found = aigvar2solvervar.find(static_cast<unsigned>(e.node()->varIndex()));
+    for (const pravix::Literal& unit : f.conjunctionLiterals()) {
+        const auto found = aigvar2solvervar.find(unit.variable);
         CORVEL_ASSERT(found != aigvar2solvervar.end());
-        return found->second;
-    };
-    if (root.node()->isVar()) {
-        result[solverVar(root)] = root.isInverted() ? 1u : 0u;
-        return result;
-    }
-    if (!isPlainConjunction(root)) return result;
-
-    std::vector<pravix::Node*> stack{root.node()};
-    std::unordered_set<pravix::Node*> visited{root.node()};
-    while (!stack.empty()) {
-        pravix::Node* node = stack.back();
-        stack.pop_back();
-        for (const pravix::Edge& input : {node->parent1(), node->parent2()}) {
-            if (input.isConstant()) continue;
-            if (input.node()->isVar())
-                result[solverVar(input)] = input.isInverted() ? 1u : 0u;
-            else if (isPlainConjunction(input) && visited.insert(input.node()).second)
-                stack.push_back(input.node());
-        }
+        result[found->second] = unit.negated ? 1u : 0u;
     }
     return result;
 }

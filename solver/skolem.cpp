@@ -7,21 +7,9 @@
 #include <algorithm>
 #include <iostream>
 
-SkolemUnitPure::SkolemUnitPure(unsigned var, bool negated) : lit(varToLit(var, negated))
-{
-    CORVEL_ASSERT(var >= 1);
-}
-
-void SkolemUnitPure::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>&,
-                                   SkolemTable& result)
-{
-    CORVEL_ASSERT(lit >= 2);
-    result[litToVar(lit)] = isNegated(lit) ? manager->constantFalse() : manager->constantTrue();
-}
-
 void SkolemQExist::checkNotEmpty() const { CORVEL_ASSERT(exVars.size() > 0); }
 
-void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+void SkolemQExist::computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                                  SkolemTable& result)
 {
     // c[k] has exVars[0..k-1] quantified. The function of exVars[k] is a
@@ -48,8 +36,7 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
             const std::size_t old_count = g.nodeCount();
             bool failed = false;
             const pravix::EdgeRef care = pos + 1 < n ? partial[pos + 1] : g.existentialQ(x);
-            const pravix::EdgeRef small(manager->extRefTable(),
-                                        manager->dcmin(g.getInternal(), care.getInternal(), old_count, 120.0, &failed));
+            const pravix::EdgeRef small = manager->dcmin(g, care, old_count, 120.0, &failed);
             if (!failed && small.nodeCount() < old_count) {
                 std::cout << "Factoring successful: " << small.nodeCount() << " nodes instead of " << old_count
                           << std::endl;
@@ -71,9 +58,8 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
             manager->rewrite();
             const std::size_t limit = std::min(p.nodeCount(), q.nodeCount());
             bool failed = false;
-            const auto substitute = manager->quantifierEliminationBySubstitution(
-                partial[pos].getInternal(), x.getInternal(), limit, 120.0, &failed);
-            const pravix::EdgeRef h(manager->extRefTable(), substitute.second);
+            const pravix::EdgeRef h =
+                manager->quantifierEliminationBySubstitution(partial[pos], x, limit, 120.0, &failed).second;
             if (!failed && h.nodeCount() < limit) g = h;
             manager->rewrite();
         }
@@ -97,7 +83,7 @@ void SkolemQExist::computeSkolem(pravix::Manager* manager, const std::vector<pra
     }
 }
 
-void SkolemQHenkin::computeSkolem(pravix::Manager*, const std::vector<pravix::EdgeRef>& var2aig,
+void SkolemQHenkin::computeSkolem(pravix::Graph*, const std::vector<pravix::EdgeRef>& var2aig,
                                   SkolemTable& result)
 {
     CORVEL_ASSERT(uVar < var2aig.size());
@@ -112,6 +98,20 @@ void SkolemQHenkin::computeSkolem(pravix::Manager*, const std::vector<pravix::Ed
         if (vars0[i] != vars[i]) result.erase(vars0[i]);
         if (vars1[i] != vars[i]) result.erase(vars1[i]);
     }
+}
+
+void SkolemDepElim::computeSkolem(pravix::Graph*, const std::vector<pravix::EdgeRef>& var2aig,
+                                  SkolemTable& result)
+{
+    CORVEL_ASSERT(uVar < var2aig.size());
+    CORVEL_ASSERT(eVar0 != eVar1);
+    const auto sk_0 = result.find(eVar0);
+    const auto sk_1 = result.find(eVar1);
+    CORVEL_ASSERT(sk_0 != result.end());
+    CORVEL_ASSERT(sk_1 != result.end());
+    result[variable] = var2aig[uVar].ite(sk_1->second, sk_0->second);
+    if (eVar0 != variable) result.erase(eVar0);
+    if (eVar1 != variable) result.erase(eVar1);
 }
 
 void Henkinsolver::pushSkolemUnitPure(unsigned var, bool value)

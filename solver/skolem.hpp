@@ -1,37 +1,12 @@
-// Skolem records: one per elimination step that removes or fixes variables.
-//
-// The trail of records is replayed from the newest to the oldest. When a
-// record is replayed, every variable that was still free in the formula at the
-// time of its step already has its Skolem function in the result table (the
-// steps that removed those variables happened later), so each record only has
-// to express the variables it removed in terms of the table.
+// Skolem records of the graph-based elimination steps. The base class, the
+// trail and the records that the clause-level preprocessor makes as well are
+// in skolemrecords.hpp.
 #pragma once
 
-#include <EdgeRef.hpp>
-#include <Manager.hpp>
+#include "skolemrecords.hpp"
 
 #include <map>
 #include <vector>
-
-using SkolemTable = std::map<unsigned, pravix::EdgeRef>;
-
-class SkolemEntry {
-public:
-    virtual ~SkolemEntry() = default;
-    virtual void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
-                               SkolemTable& result) = 0;
-};
-
-// A literal made true by a unit, pure or irrelevant variable, or by a model.
-class SkolemUnitPure : public SkolemEntry {
-public:
-    SkolemUnitPure(unsigned var, bool negated);
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
-                       SkolemTable& result) override;
-
-private:
-    unsigned lit;
-};
 
 // Existential quantification of exVars from matrix: each variable's function
 // is a cofactor of the partially quantified matrix.
@@ -45,7 +20,7 @@ public:
     {
         checkNotEmpty();
     }
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:
@@ -60,6 +35,24 @@ private:
     bool factoring;
 };
 
+// Removal of the dependency of variable on uVar: eVar0 stood for variable
+// where uVar is false, its new copy eVar1 where uVar is true.
+class SkolemDepElim : public SkolemEntry {
+public:
+    SkolemDepElim(unsigned uVar, unsigned variable, unsigned eVar0, unsigned eVar1)
+        : uVar(uVar), variable(variable), eVar0(eVar0), eVar1(eVar1)
+    {
+    }
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
+                       SkolemTable& result) override;
+
+private:
+    unsigned uVar;
+    unsigned variable;
+    unsigned eVar0;
+    unsigned eVar1;
+};
+
 // Universal expansion of uVar: vars1[i] is the copy of vars[i] that stood for
 // it where uVar is true.
 class SkolemQHenkin : public SkolemEntry {
@@ -68,7 +61,7 @@ public:
         : uVar(uVar), vars(vars), vars0(std::move(vars)), vars1(std::move(copies))
     {
     }
-    void computeSkolem(pravix::Manager* manager, const std::vector<pravix::EdgeRef>& var2aig,
+    void computeSkolem(pravix::Graph* manager, const std::vector<pravix::EdgeRef>& var2aig,
                        SkolemTable& result) override;
 
 private:

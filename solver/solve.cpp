@@ -26,8 +26,7 @@ Henkinsolver::SatValue Henkinsolver::solve()
     case DEP_LP:
     case DEP_COST:
     case VAR_COST:
-        // Dependency elimination by script is not part of this build; the
-        // expansion loop decides the formula instead.
+        return solveDepElim();
     case VAR_NUM:
         return solveVarElim();
     }
@@ -63,16 +62,18 @@ std::unique_ptr<NextVariableSelection> makeHeuristic(Henkinsolver::QuantOrder or
 
 }  // namespace
 
+void Henkinsolver::unitPurePass()
+{
+    if (!getOption(CoreOption::UNIT_PURE)) return;
+    if (getOption(CoreOption::PURE_SYNTACTIC))
+        quantifyAllVarPureSyntactic();
+    else
+        quantifyAllVarPureSemantic();
+}
+
 Henkinsolver::SatValue Henkinsolver::solveVarElim()
 {
     h_dqbf_elim_timer.start();
-    const auto unitPurePass = [this]() {
-        if (!getOption(CoreOption::UNIT_PURE)) return;
-        if (getOption(CoreOption::PURE_SYNTACTIC))
-            quantifyAllVarPureSyntactic();
-        else
-            quantifyAllVarPureSemantic();
-    };
     unitPurePass();
     if (solution_status == UNKNOWN && h_aig.isZeroSemantic()) solution_status = UNSAT;
     if (solution_status != UNKNOWN) {

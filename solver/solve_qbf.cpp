@@ -4,6 +4,7 @@
 #include "assertion.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
+#include "qbfsolver.hpp"
 #include "skolem.hpp"
 
 #include <algorithm>
@@ -127,9 +128,21 @@ Henkinsolver::SatValue Henkinsolver::solveQBFexternal()
 {
     if (getOption(CoreOption::SKOLEM_ENABLED))
         fatalError("Using an external QBF solver is not supported if the computation of Skolem functions is enabled.");
-    // The back ends (the in-process preprocessor with its QBF solver, and
-    // external solver commands) are not part of this build.
-    fatalError("Solving QBF parts with an external QBF solver is not available in this build.");
+    CORVEL_ASSERT(consistency_of_prefix_lists());
+    CORVEL_ASSERT(solution_status == QBF);
+    CORVEL_ASSERT_MSG(isQBF(), "Formula is not a QBF!");
+    h_qbf_timer.start();
+    std::vector<std::pair<unsigned, bool>> prefix;
+    for (const unsigned var : createQBFPrefix()) prefix.emplace_back(var, isExistential(var));
+    // A graph matrix becomes its Tseitin clauses and a unit clause on the
+    // root; its gate variables end up innermost existential. A constant
+    // matrix (no clause, or the empty clause) is decided without a back end.
+    unsigned next_free = 0;
+    const std::vector<Clause> clauses = clausesForWriting(next_free);
+    const int result = solveWithBackEnd(*qbf_solver_factory, next_free - 1, prefix, clauses);
+    solution_status = result == SAT ? SAT : result == UNSAT ? UNSAT : UNKNOWN;
+    h_qbf_timer.stop();
+    return solution_status;
 }
 
 Henkinsolver::SatValue Henkinsolver::solveQBF()

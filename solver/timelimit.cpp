@@ -1,8 +1,15 @@
 #include "timelimit.hpp"
 
+#include "children.hpp"
+
 #include <csignal>
 #include <ctime>
 #include <unistd.h>
+
+namespace {
+timer_t cpu_timer;
+bool cpu_timer_armed = false;
+}  // namespace
 
 bool setCpuTimeout(SignalHandler handler, double seconds)
 {
@@ -23,18 +30,15 @@ bool setCpuTimeout(SignalHandler handler, double seconds)
     expiry.it_value.tv_sec = static_cast<time_t>(seconds);
     expiry.it_value.tv_nsec =
         static_cast<long>((seconds - static_cast<double>(expiry.it_value.tv_sec)) * 1e9);
-    return timer_settime(timer, 0, &expiry, nullptr) == 0;
+    if (timer_settime(timer, 0, &expiry, nullptr) != 0) return false;
+    cpu_timer = timer;
+    cpu_timer_armed = true;
+    return true;
 }
-
-namespace {
-volatile sig_atomic_t child_group = 0;
-}
-
-void killProcessGroupOnTimeout(int process_group) { child_group = process_group; }
 
 void timeoutHandler(int)
 {
-    if (child_group > 0) kill(-child_group, SIGKILL);
+    endChildren();
     // The signal may interrupt anything, including a half-written stream
     // buffer or an allocation, so only async-signal-safe calls are used here:
     // write(2) straight to the descriptor and _exit(2), which runs no
@@ -49,4 +53,13 @@ void timeoutHandler(int)
         left -= static_cast<size_t>(written);
     }
     _exit(99);
+}
+
+double cpuSecondsLeft()
+{
+    itimerspec left {};
+    if (!cpu_timer_armed || timer_gettime(cpu_timer, &left) != 0) return 0;
+    const double seconds = static_cast<double>(left.it_value.tv_sec) + static_cast<double>(left.it_value.tv_nsec) * 1e-9;
+    // A disarmed timer reads 0; the limit is then as good as reached.
+    return seconds > 0 ? seconds : 1e-3;
 }

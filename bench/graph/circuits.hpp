@@ -1,7 +1,7 @@
 // Circuit builders and a CPU clock shared by the graph benchmarks.
 #pragma once
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <ctime>
 #include <vector>

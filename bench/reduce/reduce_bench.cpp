@@ -7,8 +7,8 @@
 // adder and a carry-select form of the same sum).
 #include "../graph/circuits.hpp"
 
-#include "EdgeRef.hpp"
-#include "Manager.hpp"
+#include "pravix/edge_ref.hpp"
+#include "core/manager.hpp"
 
 #include <cstdio>
 #include <cstdlib>

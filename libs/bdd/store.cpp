@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 
 namespace bdd {
 
@@ -58,7 +59,9 @@ void Manager::refillFreeList() {
 void Manager::growNodes() {
     const std::size_t old = nodes_.size();
     const std::size_t grown = old * 2;
-    assert(grown < kNil / 2);
+    // Node numbers must stay below kNil: a table that cannot grow is out of
+    // memory like one whose allocation fails.
+    if (grown >= kNil / 2) throw std::bad_alloc();
     nodes_.resize(grown);
     marks_.resize(grown, 0);
     for (std::size_t i = grown - 1; i >= old; --i) {

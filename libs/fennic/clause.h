@@ -13,7 +13,7 @@ public:
     static Clause* create(const Lit* lits, int size, bool learnt, SimpleAIGEdge inter,
                           ClauseType type, ClauseInfo info) {
         void* mem = std::malloc(sizeof(Clause) + sizeof(Lit) * static_cast<std::size_t>(size));
-        assert(mem != nullptr);
+        if (mem == nullptr) throw std::bad_alloc();
         return new (mem) Clause(lits, size, learnt, inter, type, info);
     }
     static Clause* create(const vec<Lit>& ps, bool learnt, SimpleAIGEdge inter, ClauseType type,

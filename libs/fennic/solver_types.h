@@ -104,17 +104,20 @@ public:
 private:
     void growCapacity(int min_cap) {
         if (cap_ >= min_cap) return;
-        int cap = cap_ == 0 ? (min_cap < 2 ? 2 : min_cap) : cap_;
+        // Grown in 64 bits and capped, so that the capacity stays an int.
+        long long cap = cap_ == 0 ? (min_cap < 2 ? 2 : min_cap) : cap_;
         while (cap < min_cap) cap = (cap * 3 + 1) >> 1;
+        if (cap > INT32_MAX) cap = INT32_MAX;
         T* grown = static_cast<T*>(std::malloc(sizeof(T) * static_cast<std::size_t>(cap)));
-        assert(grown != nullptr);
+        // Out of memory is the caller's to handle, as with every allocation.
+        if (grown == nullptr) throw std::bad_alloc();
         for (int i = 0; i < sz_; ++i) {
             new (&grown[i]) T(std::move(data_[i]));
             data_[i].~T();
         }
         std::free(data_);
         data_ = grown;
-        cap_ = cap;
+        cap_ = static_cast<int>(cap);
     }
 
     T* data_;

@@ -18,18 +18,29 @@
 
 namespace satcore {
 
-// CaDiCaL polls its terminator regularly during search (every few conflicts),
-// so the deadline is honoured within a fraction of a millisecond of search.
-// It is connected only while the deadline is switched on, so a solve without
+// CaDiCaL polls its terminator very often during search. Reading the CPU
+// clock is a system call that costs more than the search between two polls,
+// so the clock is read at every 64th poll only; the deadline is still
+// honoured within a fraction of a millisecond of search. The terminator is
+// connected only while the deadline is switched on, so a solve without
 // deadline pays nothing for it.
 class IncrementalSolver::DeadlineTerminator : public CaDiCaL::Terminator {
 public:
     explicit DeadlineTerminator(double deadline) : _deadline(deadline) {}
-    bool terminate() override { return IncrementalSolver::cpuTime() >= _deadline; }
-    void setDeadline(double deadline) { _deadline = deadline; }
+    bool terminate() override
+    {
+        if (_polls++ % 64 != 0) return false;
+        return IncrementalSolver::cpuTime() >= _deadline;
+    }
+    void setDeadline(double deadline)
+    {
+        _deadline = deadline;
+        _polls = 0;
+    }
 
 private:
     double _deadline;
+    unsigned _polls = 0;
 };
 
 IncrementalSolver::IncrementalSolver()
@@ -41,6 +52,10 @@ IncrementalSolver::IncrementalSolver()
     // would ignore preferred values, so they are off.
     _solver->set("phase", 0);
     _solver->set("lucky", 0);
+    // The library reports some events (a falsified clause found at the top
+    // level, for one) on standard output unless told to be quiet; the
+    // program's output is its own.
+    _solver->set("quiet", 1);
 }
 
 IncrementalSolver::~IncrementalSolver() = default;

@@ -27,6 +27,13 @@ std::vector<std::string> configLines(const std::string& out)
     return result;
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+}
+
 // Verdict, then "Total time", "Total memory consumption" and an empty line.
 void expectQuietOutput(const RunResult& run, const std::string& verdict)
 {
@@ -84,8 +91,16 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
         {kEmptyClause, 20, "UNSAT"},
         {kDqbf, 10, "SAT"},
         {kQbf, 20, "UNSAT"},
-        {"c only a comment\n", 10, "SAT"},
         {"1 -2 0\n0\n", 20, "UNSAT"},  // no header, no prefix
+        // A clause over several lines, also with CRLF line ends.
+        {"p cnf 2 1\na 1 0\ne 2 0\n1 2\n0\n", 10, "SAT"},
+        {"p cnf 2 1\r\na 1 0\r\ne 2 0\r\n-1\r\n2 0\r\n", 10, "SAT"},
+        // Long clauses with repeated literals: (1 | 2) and a tautology,
+        // against the units -2 and 3 and the clause (-1 | -3 | 2).
+        {"p cnf 3 5\na 1 0\ne 2 3 0\n" + repeated("1 2 ", 200000) + "0\n" + repeated("-3 3 1 ", 200000) +
+             "0\n-2 0\n3 0\n-1 -3 2 0\n",
+         20, "UNSAT"},
+        {"p cnf 3 3\na 1 0\ne 2 3 0\n" + repeated("1 2 -1 ", 200000) + "0\n-2 0\n3 0\n", 10, "SAT"},
     };
     for (const auto& c : cases) {
         const RunResult run = runCorvel({"-q", dir.write("f.dqdimacs", c.formula)});
@@ -97,7 +112,7 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
 TEST(Output, VerboseRunShowsPhasesAndStatistics)
 {
     TempDir dir;
-    const RunResult run = runCorvel({dir.write("f.dqdimacs", kQbf)});
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", kQbf)});
     EXPECT_EQ(run.status, 20);
     EXPECT_EQ(run.err, "");
     for (const char* line : {"[PARSER] Number of universal variables: 2\n",
@@ -117,8 +132,9 @@ TEST(Output, EliminationReportsTheOrderAndItsSteps)
 {
     TempDir dir;
     // e3 = u1 and e4 = u2: a cycle that no unit or pure variable removes.
-    const RunResult run = runCorvel(
-        {dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
+    // Preprocessing would replace both by their universals.
+    const RunResult run = runCorvel({"--preprocess", "0", dir.write("f.dqdimacs", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n"
+                                                                                  "-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n")});
     EXPECT_EQ(run.status, 10);
     for (const char* line : {"DQBF problem with 2 existential and 2 universal variables, ",
                              "Heuristic for quantification order: CycleRemoverQBFVariableSelectionExact\n",
@@ -131,7 +147,7 @@ TEST(Output, SolveOffLeavesEvenAQBFUnknown)
 {
     TempDir dir;
     for (const std::string& formula : {kQbf, kDqbf, kNoClauses}) {
-        const RunResult run = runCorvel({"-q", "--solve", "0", dir.write("f", formula)});
+        const RunResult run = runCorvel({"-q", "--preprocess", "0", "--solve", "0", dir.write("f", formula)});
         EXPECT_EQ(run.status, 0);
         expectQuietOutput(run, "UNKNOWN");
     }
@@ -170,6 +186,9 @@ TEST(Options, ErrorsEndWithStatus255OnTheirStream)
         {{"--timeout", "3", "--timeout", "4"}, false, "[ERROR] Invalid command line: ..."},
         {{"second.dqdimacs"}, false, "[ERROR] Invalid command line: too many positional options ..."},
         {{"--solve"}, false, "[ERROR] Invalid command line: the required argument for option '--solve' is missing"},
+        // A configuration file the user names must be readable.
+        {{"-c", "/no/such/corvel.cfg"}, false, "[ERROR] Could not open configuration file '/no/such/corvel.cfg'!"},
+        {{"--config", "/"}, false, "[ERROR] Could not open configuration file '/'!"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -298,8 +317,8 @@ TEST(Config, OptionValuesShowInTheBlock)
         args.push_back(formula);
         // In the temporary directory: the Skolem case writes out.aig.
         const RunResult run = runCorvel(args, dir.path());
-        // The external QBF back ends are not part of this build.
-        EXPECT_EQ(run.status, c.args[0] == "--force-external-qbf" ? 255 : 10) << run.err;
+        // Preprocessing decides the formula before any back end is needed.
+        EXPECT_EQ(run.status, 10) << run.err;
         EXPECT_EQ(configLines(run.out), configWith(formula, c.changes)) << c.args[0];
     }
 }
@@ -327,10 +346,16 @@ TEST(Config, FileValuesYieldToTheCommandLineAndReplaceDefaults)
     const RunResult second = runCorvel({"-q", "--config", config, other});
     EXPECT_EQ(second.status, 10);
 
-    // A configuration file that cannot be opened is skipped silently.
-    const RunResult missing = runCorvel({"-c", dir.path() + "/missing.cfg", formula});
-    EXPECT_EQ(missing.status, 10);
-    EXPECT_EQ(configLines(missing.out), configWith(formula, {}));
+    // Keys that do nothing in the file are named, one warning each; a
+    // "help" key does not print the usage.
+    EXPECT_EQ(run.err, "[WARNING] Unknown key 'not-an-option' in configuration file '" + config + "' is ignored\n");
+    const std::string typo = dir.write("typo.cfg", "timout=1\nhelp=1\nquantorder=3\n");
+    const RunResult warned = runCorvel({"-q", "-c", typo, formula});
+    EXPECT_EQ(warned.status, 10);
+    EXPECT_EQ(warned.err, "[WARNING] Unknown key 'timout' in configuration file '" + typo +
+                              "' is ignored\n[WARNING] Key 'help' in configuration file '" + typo +
+                              "' is ignored: it works only on the command line\n");
+    expectQuietOutput(RunResult{warned.status, warned.out, ""}, "SAT");
 
     // A bad value in the file is an error like one on the command line.
     const std::string bad = dir.write("bad.cfg", "quantorder=x\n");
@@ -417,7 +442,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     TempDir dir;
     const std::string input = dir.write("in.dqdimacs", kDqbf);
     const std::string out = dir.path() + "/out.dqdimacs";
-    const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", out, input});
+    // Without preprocessing the formula is written as it was read.
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", out, input});
     EXPECT_EQ(run.status, 10) << run.err;
     EXPECT_EQ(readFile(out), "c Created from '" + input +
                                  "' by preprocessing\np cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 4 0\n2 -4 0\n");
@@ -425,6 +451,15 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     // The written formula reads back to the same verdict.
     const RunResult again = runCorvel({"-q", out});
     EXPECT_EQ(again.status, run.status);
+
+    // A name ending in gz gets the same text gzip-compressed, as the reader
+    // expects it for such a name.
+    const std::string zipped = dir.path() + "/out.dqdimacs.gz";
+    EXPECT_EQ(runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", zipped, input}).status, 10);
+    EXPECT_EQ(readFile(zipped).substr(0, 2), "\x1f\x8b");
+    ASSERT_EQ(shell("gzip -dc " + zipped + " > " + dir.path() + "/unzipped"), 0);
+    EXPECT_EQ(readFile(dir.path() + "/unzipped"), readFile(out));
+    EXPECT_EQ(runCorvel({"-q", zipped}).status, run.status);
 
     // "auto": the input name without the extension of its file name.
     const struct {
@@ -438,7 +473,8 @@ TEST(Outfile, WritesTheFormulaUnderTheGivenOrDerivedName)
     };
     for (const auto& name : names) {
         dir.write(name.input, kNoClauses);
-        const RunResult automatic = runCorvel({"-q", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
+        const RunResult automatic =
+            runCorvel({"-q", "--preprocess", "0", "--gate", "0", "--outfile", "auto", name.input}, dir.path());
         EXPECT_EQ(automatic.status, 10) << automatic.err;
         EXPECT_EQ(readFile(dir.path() + "/" + name.expected),
                   "c Created from '" + std::string(name.input) + "' by preprocessing\np cnf 2 0\na 1 0\nd 2 1 0\n")
@@ -450,7 +486,10 @@ TEST(Outfile, WriteErrorsAreErrors)
 {
     TempDir dir;
     const std::string input = dir.write("in.dqdimacs", kDqbf);
-    for (const std::string& target : {std::string("/dev/full"), dir.path() + "/no/such/dir/out.dqdimacs"}) {
+    const std::string full_gz = dir.path() + "/full.gz";
+    ASSERT_EQ(::symlink("/dev/full", full_gz.c_str()), 0);
+    for (const std::string& target : {std::string("/dev/full"), full_gz, dir.path() + "/no/such/dir/out.dqdimacs",
+                                      dir.path() + "/no/such/dir/out.gz"}) {
         const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", target, input});
         EXPECT_EQ(run.status, 255) << target;
         EXPECT_EQ(run.err, "[ERROR] Could not write to output stream!\n") << target;

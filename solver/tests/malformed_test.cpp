@@ -4,30 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/iostreams/copy.hpp>
-#include <boost/iostreams/filter/gzip.hpp>
-#include <boost/iostreams/filtering_stream.hpp>
-#include <sstream>
+#include <ostream>
 
 namespace {
-
-std::string gzipped(const std::string& text)
-{
-    std::ostringstream out;
-    {
-        boost::iostreams::filtering_ostream gz;
-        gz.push(boost::iostreams::gzip_compressor());
-        gz.push(out);
-        gz << text;
-    }
-    return out.str();
-}
 
 struct Malformed {
     const char* name;
     std::string content;
     std::string message;  // expected inside the error line
 };
+
+// Test lines name the case, not the bytes of the record.
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
 
 class MalformedInput : public ::testing::TestWithParam<Malformed> {};
 
@@ -81,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"after_zero.dqdimacs", "a 1 0 2 0\n", "text after the closing 0"},
         Malformed{"huge_literal.dqdimacs", "e 1 0\n1 2147483647 0\n", "larger than the largest supported variable"},
         Malformed{"huge_quant.dqdimacs", "e 99999999999999999999 0\n", "larger than the largest supported variable"},
+        // 2^64 + 1 must not wrap around to variable 1.
+        Malformed{"huge_wrapping.dqdimacs", "e 1 0\n18446744073709551617 0\n", "larger than the largest supported variable"},
         Malformed{"huge_header.dqdimacs", "p cnf 4000000000 1\n", "larger than the largest supported variable"},
         Malformed{"unknown_line.dqdimacs", "e 1 0\n+1 0\n", "unknown line kind '+1'"},
         Malformed{"glued_kind.dqdimacs", "a1 0\n", "unknown line kind 'a1'"},
@@ -90,7 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"gz_truncated.dqdimacs.gz", truncated(gzipped(kValid)), "corrupt or truncated"},
         Malformed{"gz_corrupt.dqdimacs.gz", corrupted(gzipped(kValid + kValid + kValid)), "corrupt or truncated"},
         Malformed{"gz_plain_text.gz", kValid, "corrupt or truncated"},
-        Malformed{"gz_empty.GZ", "", "corrupt or truncated"}),
+        Malformed{"gz_empty.GZ", "", "corrupt or truncated"},
+        // Lines that would change the formula silently.
+        Malformed{"second_header.dqdimacs", "p cnf 1 1\ne 1 0\np cnf 1 1\n1 0\n", "Line 3 of the input: a second header"},
+        Malformed{"a_after_clause.dqdimacs", "a 1 0\ne 2 0\n1 2 0\na 3 0\n",
+                  "Line 4 of the input: 'a' line after the first clause"},
+        Malformed{"e_in_clause.dqdimacs", "a 1 0\n1\ne 2 0\n", "Line 3 of the input: 'e' line after the first clause"},
+        // No formula at all.
+        Malformed{"empty.dqdimacs", "", "no formula"},
+        Malformed{"only_comments.dqdimacs", "c only\nc comments\n", "no formula"},
+        Malformed{"only_blanks.dqdimacs", "\n \r\n\t\n", "no formula"},
+        Malformed{"gz_of_empty.dqdimacs.gz", gzipped(""), "no formula"},
+        // A line of NUL bytes is refused at its first characters: it is never held.
+        Malformed{"gz_nul.dqdimacs.gz", gzipped(std::string(1 << 16, '\0')),
+                  "Line 1 of the input: unknown line kind '" + std::string(40, '?') + "...'"}),
     [](const ::testing::TestParamInfo<Malformed>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -108,25 +111,20 @@ TEST(InputFile, MissingFileOrDirectoryCannotBeOpened)
     }
 }
 
-TEST(InputFile, RunningOutOfMemoryIsAnError)
+TEST(InputFile, DevNullHoldsNoFormula)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
-#else
-    TempDir dir;
-    // Tables for sixty million variables do not fit into 512 MB.
-    const RunResult run = runCorvel({"--quiet", dir.write("f", "e 60000000 0\n")}, "", 512);
+    const RunResult run = runCorvel({"--quiet", "/dev/null"});
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, "[ERROR] Out of memory.\n");
+    EXPECT_EQ(run.err, "[ERROR] The input has no header, no quantifier line and no clause: no formula\n");
     EXPECT_EQ(run.out, "");
-#endif
 }
 
 TEST(InputFile, GzipInputIsReadLikePlainText)
 {
     TempDir dir;
-    // An empty clause list: decided without the graph.
-    const std::string text = "p cnf 3 0\na 1 0\nd 2 1 0\ne 3 0\n";
+    // One clause over two lines: read as two clauses, the lone 0 would be
+    // the empty clause, and the verdict UNSAT.
+    const std::string text = "p cnf 2 1\na 1 0\ne 2 0\n1 2\n0\n";
     for (const char* name : {"f.dqdimacs.gz", "f.GZ"}) {
         const RunResult run = runCorvel({"--quiet", dir.write(name, gzipped(text))});
         EXPECT_EQ(run.status, 10) << run.err;

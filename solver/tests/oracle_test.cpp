@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <random>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace {
@@ -86,6 +89,69 @@ TEST(Oracle, FormulaWrittenFromTheGraphHasTheVerdictOfTheInput)
             EXPECT_EQ(readFile(output).rfind("c Original formula is a QBF\np cnf ", 0), 0u);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The clause lines of a DQDIMACS text with their tokens spread over lines at
+// random: some line breaks inside clauses, some clauses sharing a line, CRLF
+// line ends, comment lines between the pieces of a clause. The prefix lines
+// stay as they are.
+std::string rewrapClauses(const std::string& text, std::mt19937& random)
+{
+    std::istringstream in(text);
+    std::string result, line, pending;
+    bool crlf = random() % 2 == 0;
+    const std::string end = crlf ? "\r\n" : "\n";
+    while (std::getline(in, line)) {
+        const bool clause = !line.empty() && (line[0] == '-' || std::isdigit(static_cast<unsigned char>(line[0])));
+        if (!clause) {
+            result += line + end;
+            continue;
+        }
+        std::istringstream tokens(line);
+        for (std::string token; tokens >> token;) {
+            pending += token;
+            switch (random() % 6) {
+            case 0:
+                result += pending + end;
+                pending.clear();
+                break;
+            case 1:
+                result += pending + end + "c between" + end;
+                pending.clear();
+                break;
+            default:
+                pending += ' ';
+            }
+        }
+    }
+    return result + pending + end;
+}
+
+// Clauses read as DIMACS reads them, whatever the line breaks: corvel's
+// verdict on the rewrapped text is the oracle's on the original.
+TEST(Oracle, ClausesSpreadOverLinesKeepTheVerdict)
+{
+    const std::string tools = toolsDir();
+    if (tools.empty()) GTEST_SKIP() << "dqbf-oracle not found";
+    TempDir dir;
+    std::mt19937 random(2718);
+    int verdicts[2] = {0, 0};
+    for (int seed = 1; seed <= 12; ++seed) {
+        const std::string input = dir.path() + "/in.dqdimacs";
+        ASSERT_EQ(shell(tools + "/dqbf-gen -u 3 -e 4 -c 12 -k 1-3 --seed " + std::to_string(seed) + " > " + input), 0);
+        const std::string wrapped = dir.write("wrapped.dqdimacs", rewrapClauses(readFile(input), random));
+        const int expected = shell(tools + "/dqbf-oracle " + input + " > /dev/null");
+        ASSERT_TRUE(expected == 10 || expected == 20) << seed;
+        const RunResult run = runCorvel({"-q", wrapped});
+        EXPECT_EQ(run.status, expected) << "seed " << seed << "\n" << readFile(wrapped) << run.err;
+        ++verdicts[expected == 10 ? 0 : 1];
+    }
+    EXPECT_GT(verdicts[0], 0);
+    EXPECT_GT(verdicts[1], 0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "aux.hpp"
 #include "errors.hpp"
 #include "henkinsolver.hpp"
-#include "inputfile.hpp"
+#include "formulafile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,15 +63,34 @@ TEST(Reader, PrefixFormsAndClauses)
     EXPECT_TRUE(solver.consistency_of_prefix_lists());
 }
 
-TEST(Reader, LenientForms)
+TEST(Reader, ClausesEndAtTheirZeroWhateverTheLineBreaks)
 {
-    Henkinsolver solver;
-    // No header, a clause without its closing 0, a quantifier line without
-    // its 0, the empty clause, Windows line ends, a header that undercounts.
-    read(solver, "a 1\r\ne 2 0\r\n1 2\r\n0\r\np cnf 1 1\r\n");
-    EXPECT_EQ(kinds(solver), "AE");
-    EXPECT_EQ(solver.getClauses(), (Clauses{clause({1, 2}), {}}));
-    EXPECT_EQ(solver.getSkolemMaxIndex(), 2u);  // the largest variable wins over the header
+    const struct {
+        std::string text;
+        const char* kinds;
+        Clauses clauses;
+    } cases[] = {
+        {"p cnf 2 1\na 1 0\ne 2 0\n1 2\n0\n", "AE", {clause({1, 2})}},
+        {"p cnf 2 1\na 1 0\ne 2 0\n-1\n2 0\n", "AE", {clause({-1, 2})}},
+        {"p cnf 2 1\r\na 1 0\r\ne 2 0\r\n1 2\r\n0\r\n", "AE", {clause({1, 2})}},
+        // Comments and empty lines inside a clause, two clauses sharing a line.
+        {"e 1 2 3 0\n1\nc inside\n\n  -2 0 3\n-1 0\n", "EEE", {clause({1, -2}), clause({3, -1})}},
+        // A 0 right after a 0 is the empty clause.
+        {"e 1 2 0\n1 2 0 0\n", "EE", {clause({1, 2}), {}}},
+        // The last clause may lack its 0, also after a line break.
+        {"a 1\ne 2 0\n1\n2", "AE", {clause({1, 2})}},
+        // A header may follow complete clauses; it must not undercount them.
+        {"e 1 2 0\n1 2 0\np cnf 1 1\n", "EE", {clause({1, 2})}},
+        // A number is not cut short, however many leading zeros it has.
+        {"e 1 0\n" + std::string(100000, '0') + "1 0\n", "E", {clause({1})}},
+    };
+    for (const auto& c : cases) {
+        Henkinsolver solver;
+        read(solver, c.text);
+        EXPECT_EQ(kinds(solver), c.kinds) << c.text;
+        EXPECT_EQ(solver.getClauses(), c.clauses) << c.text.substr(0, 80);
+        EXPECT_EQ(solver.getSkolemMaxIndex(), solver.maxIndex()) << c.text.substr(0, 80);
+    }
 }
 
 TEST(Reader, FreeVariablesAreOutermostExistentials)
@@ -82,14 +101,6 @@ TEST(Reader, FreeVariablesAreOutermostExistentials)
     EXPECT_TRUE(solver.getDependencies(4).empty());
     EXPECT_TRUE(solver.getDependencies(5).empty());
     EXPECT_EQ(solver.getSkolemMaxIndex(), 6u);
-}
-
-TEST(Reader, OnlyCommentsGiveAnEmptyFormula)
-{
-    Henkinsolver solver;
-    read(solver, "c nothing\nc here\n\n");
-    EXPECT_EQ(solver.maxIndex(), 0u);
-    EXPECT_EQ(solver.getNumClauses(), 0u);
 }
 
 TEST(Reader, SecondReadReplacesTheFormula)
@@ -112,6 +123,11 @@ TEST(Reader, MalformedLinesNameTheirLine)
         {"a 1 0\n1 two 0\n", "Line 2 of the input: 'two' is not a number"},
         {"a 1 0\nd 2 1 0\na 2 0\n", "Line 3 of the input: variable 2 is declared twice"},
         {"e 1 0\nd 2 1 0\n", "Line 2 of the input: dependency 1 of variable 2 is not a universal variable"},
+        {"p cnf 2 1\na 1 0\np cnf 2 1\n", "Line 3 of the input: a second header"},
+        {"a 1 0\ne 2 0\n1 2 0\na 3 0\n", "Line 4 of the input: 'a' line after the first clause"},
+        {"a 1 0\n1\n\nd 2 1 0\n", "Line 4 of the input: 'd' line after the first clause"},
+        {"e 1 0\n1\np cnf 1 1\n0\n", "Line 3 of the input: header inside a clause"},
+        {"c nothing\n\nc here\n", "no header, no quantifier line and no clause: no formula"},
     };
     for (const auto& c : cases) {
         Henkinsolver solver;
@@ -233,6 +249,8 @@ RandomFormula randomFormula(std::mt19937& random)
         f.clauses.push_back(cl);
     }
     f.text = text.str();
+    // An input without any line of the formula is refused; a header is enough.
+    if (f.text.empty()) f.text = "p cnf " + std::to_string(n) + " 0\n";
     // The tables end at the largest index used.
     while (f.kind.size() > 1 && f.kind.back() == '-') {
         f.kind.pop_back();

@@ -1,5 +1,9 @@
 #include "run_corvel.hpp"
 
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -23,11 +27,24 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir, unsigned long memory_limit_mb)
+std::string gzipped(const std::string& text)
 {
-    TempDir capture;
-    const std::string out_path = capture.path() + "/out";
-    const std::string err_path = capture.path() + "/err";
+    std::ostringstream out;
+    {
+        boost::iostreams::filtering_ostream gz;
+        gz.push(boost::iostreams::gzip_compressor());
+        gz.push(out);
+        gz << text;
+    }
+    return out.str();
+}
+
+RunningCorvel::RunningCorvel(const std::vector<std::string>& args, const std::string& dir,
+                             unsigned long memory_limit_mb)
+    : capture(new TempDir)
+{
+    const std::string out_path = capture->path() + "/out";
+    const std::string err_path = capture->path() + "/err";
     const std::string program = corvelPath();
 
     std::vector<char*> argv;
@@ -35,7 +52,7 @@ RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
+    child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         const int in = open("/dev/null", O_RDONLY);
@@ -54,13 +71,45 @@ RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+}
+
+RunningCorvel::~RunningCorvel()
+{
+    if (!done) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    delete capture;
+}
+
+RunResult RunningCorvel::wait()
+{
     int wstatus = 0;
     waitpid(child, &wstatus, 0);
+    done = true;
     RunResult result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = readFile(out_path);
-    result.err = readFile(err_path);
+    result.out = readFile(capture->path() + "/out");
+    result.err = readFile(capture->path() + "/err");
     return result;
+}
+
+RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir, unsigned long memory_limit_mb)
+{
+    return RunningCorvel(args, dir, memory_limit_mb).wait();
+}
+
+bool processGone(int pid, double seconds)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        // The state is the first letter after the parenthesised name.
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z') return true;
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        usleep(10000);
+    }
 }
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -94,13 +143,21 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     return path;
 }
 
-std::string toolsDir()
+namespace {
+
+// A folder of the shared directory beside the checkout that holds the file.
+std::string sharedFolder(const std::string& folder, const std::string& file)
 {
-    // The shared tools lie beside the checkout.
-    for (const std::string& dir : {std::string(CORVEL_SOURCE) + "/../shared/tools", std::string("/work/shared/tools")})
-        if (std::filesystem::exists(dir + "/dqbf-oracle")) return dir;
+    for (const std::string& shared : {std::string(CORVEL_SOURCE) + "/../shared", std::string("/work/shared")})
+        if (std::filesystem::exists(shared + "/" + folder + "/" + file)) return shared + "/" + folder;
     return "";
 }
+
+}  // namespace
+
+std::string toolsDir() { return sharedFolder("tools", "dqbf-oracle"); }
+
+std::string benchDir() { return sharedFolder("bench", "expected.tsv"); }
 
 int shell(const std::string& command)
 {

@@ -19,6 +19,31 @@ std::string corvelPath();
 RunResult runCorvel(const std::vector<std::string>& args, const std::string& dir = "",
                     unsigned long memory_limit_mb = 0);
 
+class TempDir;
+
+// Corvel started as runCorvel starts it, for tests that act while it runs.
+class RunningCorvel {
+public:
+    RunningCorvel(const std::vector<std::string>& args, const std::string& dir = "",
+                  unsigned long memory_limit_mb = 0);
+    ~RunningCorvel();
+    RunningCorvel(const RunningCorvel&) = delete;
+    RunningCorvel& operator=(const RunningCorvel&) = delete;
+
+    int pid() const { return child; }
+    // Waits for the end and returns what it did.
+    RunResult wait();
+
+private:
+    TempDir* capture;
+    int child = -1;
+    bool done = false;
+};
+
+// Whether a process is gone, waiting up to the given seconds for it to go
+// (a zombie counts as gone: it runs no more).
+bool processGone(int pid, double seconds);
+
 // Lines of a text, without their line breaks.
 std::vector<std::string> splitLines(const std::string& text);
 
@@ -41,9 +66,15 @@ private:
 
 std::string readFile(const std::string& path);
 
+// The text as one gzip member.
+std::string gzipped(const std::string& text);
+
 // Directory of the shared DQBF test tools (dqbf-gen, dqbf-oracle,
 // dqbf-certcheck), or empty when they are not installed.
 std::string toolsDir();
+
+// Directory of the shared competition formulas, or empty when it is missing.
+std::string benchDir();
 
 // Runs a command through the shell; its exit status, or -1 when it did not exit.
 int shell(const std::string& command);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -76,7 +77,9 @@ TEST(Skolem, FactoringReportsEachVariableAlsoWhenQuiet)
     TempDir dir;
     const std::string formula = dir.write("f", "p cnf 4 4\na 1 2 0\nd 3 1 0\nd 4 2 0\n-1 3 0\n1 -3 0\n-2 4 0\n2 -4 0\n");
     const std::string certificate = dir.path() + "/s.aig";
-    const RunResult run = runCorvel({"-q", "--skolem-factor", "1", "--skolem", certificate, formula});
+    // Without preprocessing, which would decide the formula on its own.
+    const RunResult run =
+        runCorvel({"-q", "--preprocess", "0", "--skolem-factor", "1", "--skolem", certificate, formula});
     ASSERT_EQ(run.status, 10) << run.err;
     EXPECT_TRUE(std::regex_search(run.out, std::regex("(Factoring successful: |Factoring failed\\.)[0-9]+ nodes instead "
                                                       "of [0-9]+\n")))
@@ -99,14 +102,17 @@ TEST(Skolem, UnsatisfiableFormulaWritesNoFile)
 TEST(Skolem, FilesThatCannotBeWrittenAreErrors)
 {
     TempDir dir;
-    const std::string formula = dir.write("f", kSat);
-    const RunResult missing_dir = runCorvel({"-q", "--skolem", dir.path() + "/no/such/s.aig", formula});
-    EXPECT_EQ(missing_dir.status, 255);
-    EXPECT_EQ(missing_dir.out, "SAT\n");
-    EXPECT_EQ(missing_dir.err, "\n[ERROR] Could not open file " + dir.path() + "/no/such/s.aig for writing!\n");
+    // Found before solving, whatever the verdict would be; no file is made.
+    for (const std::string& formula : {dir.write("f", kSat), dir.write("u", kUnsat)})
+        for (const std::string& name : {dir.path() + "/no/such/s.aig", dir.path()}) {
+            const RunResult run = runCorvel({"-q", "--skolem", name, formula});
+            EXPECT_EQ(run.status, 255) << name;
+            EXPECT_EQ(run.out, "") << name;
+            EXPECT_EQ(run.err, "[ERROR] Could not open file " + name + " for writing!\n");
+        }
 
     // Opening works, writing does not.
-    const RunResult full = runCorvel({"-q", "--skolem", "/dev/full", formula});
+    const RunResult full = runCorvel({"-q", "--skolem", "/dev/full", dir.write("f", kSat)});
     EXPECT_EQ(full.status, 255);
     EXPECT_EQ(full.err.rfind("[ERROR] Could not write the Skolem functions", 0), 0u) << full.err;
 }
@@ -120,7 +126,16 @@ std::string recordingAbc(const TempDir& dir)
     return script;
 }
 
-TEST(Abc, RunsTheCommandWithoutAShellOnTheWrittenFile)
+// Files that ABC's working copies left in a directory.
+std::vector<std::string> leftoverCopies(const std::string& dir)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".corvel-abc-", 0) == 0) found.push_back(entry.path());
+    return found;
+}
+
+TEST(Abc, RunsTheCommandWithoutAShellOnACopyOfTheWrittenFile)
 {
     TempDir dir;
     const std::string script = recordingAbc(dir);
@@ -128,14 +143,72 @@ TEST(Abc, RunsTheCommandWithoutAShellOnTheWrittenFile)
     const std::string certificate = dir.path() + "/s.aig";
     const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", script + " -x  extra", formula});
     ASSERT_EQ(run.status, 10) << run.err;
-    EXPECT_EQ(readFile(dir.path() + "/args"),
-              "-x\nextra\n-q\nread " + certificate + "; rewrite; dc2; rewrite; rewrite; dc2; write " + certificate +
-                  ";\n");
+    EXPECT_EQ(run.err, "");
+    // The copy lies beside the file and keeps its extension, by which ABC
+    // chooses the format.
+    const std::string copy = dir.path() + "/\\.corvel-abc-[A-Za-z0-9]{6}\\.aig";
+    const std::string args = readFile(dir.path() + "/args");
+    EXPECT_TRUE(std::regex_match(args, std::regex("-x\nextra\n-q\nread (" + copy +
+                                                  "); rewrite; dc2; rewrite; rewrite; dc2; write \\1;\n")))
+        << args;
+    EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
+    if (!toolsDir().empty()) {
+        EXPECT_EQ(certcheck(formula, certificate), 0);
+    }
 
     // Not run for an unsatisfiable formula.
     ::unlink((dir.path() + "/args").c_str());
     EXPECT_EQ(runCorvel({"-q", "--skolem", certificate, "--abc", script, dir.write("u", kUnsat)}).status, 20);
     EXPECT_FALSE(std::ifstream(dir.path() + "/args").good());
+}
+
+TEST(Abc, FailingRunsLeaveTheCertificateUnminimised)
+{
+    TempDir dir;
+    const std::string formula = dir.write("f", kSat);
+    const std::string plain = dir.path() + "/plain.aig";
+    ASSERT_EQ(runCorvel({"-q", "--skolem", plain, formula}).status, 10);
+    // Each stand-in finds the copy's name in its script argument ($2).
+    const std::string copy = "f=${2#read }; f=${f%%;*}; ";
+    const struct {
+        const char* name;
+        std::string body;
+        std::string reason;
+    } cases[] = {
+        {"fails", "exit 3", "exit status 3"},
+        {"dies", copy + "head -c 10 \"$f\" > \"$f.x\"; mv \"$f.x\" \"$f\"; kill -9 $$", "killed by signal 9"},
+        {"garbage", copy + "echo garbage > \"$f\"", "its output is no valid binary AIGER file: no binary AIGER header"},
+        {"truncated", copy + "head -c 20 \"$f\" > \"$f.x\"; mv \"$f.x\" \"$f\"",
+         "its output is no valid binary AIGER file: "},
+        {"other_outputs", copy + "printf 'aig 0 0 0 1 0\\n1\\no0 o_0\\n' > \"$f\"", "its output has other inputs or outputs"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = dir.write(std::string(c.name) + ".sh", "#!/bin/sh\n" + c.body + "\n");
+        ::chmod(script.c_str(), 0755);
+        const std::string certificate = dir.path() + "/" + c.name + ".aig";
+        const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", script, formula});
+        EXPECT_EQ(run.status, 10) << c.name;
+        EXPECT_EQ(splitLines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("[WARNING] ABC failed (" + c.reason, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("); the Skolem functions are left unminimised\n"), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(certificate), readFile(plain)) << c.name;
+    }
+    EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
+}
+
+TEST(Abc, RealAbcMinimisesIntoAValidCertificate)
+{
+    if (shell("command -v berkeley-abc > /dev/null") != 0) GTEST_SKIP() << "berkeley-abc not installed";
+    TempDir dir;
+    const std::string formula = dir.write("f", "p cnf 6 5\na 1 2 0\nd 3 1 2 0\nd 4 2 0\ne 5 6 0\n"
+                                               "-1 3 4 0\n2 -4 5 0\n-5 -6 3 0\n1 6 -3 0\n-2 4 0\n");
+    const std::string certificate = dir.path() + "/s.aig";
+    const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", "berkeley-abc", formula});
+    ASSERT_EQ(run.status, 10) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (!toolsDir().empty()) {
+        EXPECT_EQ(certcheck(formula, certificate), 0);
+    }
 }
 
 TEST(Abc, RefusesFileNamesThatTheScriptWouldSplit)
@@ -177,17 +250,45 @@ TEST(Abc, HangingCommandDoesNotOutliveTheTimeLimit)
     EXPECT_NE(run.out.find("TIMEOUT! Aborting the solution process.\n"), std::string::npos);
     EXPECT_LT(seconds, 10.0);
     const pid_t child = std::stoi(readFile(pidfile));
-    EXPECT_NE(::kill(child, 0), 0) << "the stand-in still runs";
+    EXPECT_TRUE(processGone(child, 5)) << "the stand-in still runs";
+    EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
 }
 
-TEST(ExternalQbf, PathIsNotAvailable)
+// An ABC run that a signal to corvel interrupts: the signal ends corvel, and
+// its child and the working copy go with it.
+TEST(Abc, EndingSignalsEndTheChildToo)
+{
+    TempDir dir;
+    const std::string pidfile = dir.path() + "/pid";
+    const std::string script = dir.write("abc.sh", "#!/bin/sh\necho $$ > " + pidfile + ".x\nmv " + pidfile +
+                                                       ".x " + pidfile + "\nexec sleep 60\n");
+    ::chmod(script.c_str(), 0755);
+    const std::string formula = dir.write("f", kSat);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::unlink(pidfile.c_str());
+        RunningCorvel corvel({"-q", "--skolem", dir.path() + "/s.aig", "--abc", script, formula});
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::ifstream(pidfile).good() && std::chrono::steady_clock::now() < give_up) ::usleep(10000);
+        ASSERT_TRUE(std::ifstream(pidfile).good()) << "the stand-in did not start";
+        const int child = std::stoi(readFile(pidfile));
+        ASSERT_EQ(::kill(corvel.pid(), signal), 0);
+        const RunResult run = corvel.wait();
+        EXPECT_EQ(run.status, 128 + signal) << "ended by the signal itself";
+        EXPECT_TRUE(processGone(child, 5)) << "the stand-in still runs after signal " << signal;
+        EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
+        ::kill(child, SIGKILL);
+    }
+}
+
+TEST(ExternalQbf, NotWithSkolemFunctions)
 {
     TempDir dir;
     const std::string qbf = dir.write("q", kUnsat);
-    const RunResult run = runCorvel({"-q", "--force-external-qbf", qbf});
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err.rfind("[ERROR] ", 0), 0u);
-    const RunResult skolem = runCorvel({"-q", "--force-external-qbf", "--skolem", dir.path() + "/s.aig", qbf});
+    // Without preprocessing, which would decide the formula on its own.
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", qbf});
+    EXPECT_EQ(run.status, 20) << run.err;
+    const RunResult skolem =
+        runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--skolem", dir.path() + "/s.aig", qbf});
     EXPECT_EQ(skolem.status, 255);
     EXPECT_EQ(skolem.err, "[ERROR] Using an external QBF solver is not supported if the computation of Skolem "
                           "functions is enabled.\n");

@@ -112,7 +112,7 @@ TEST(Tables, ConstructorDefaults)
     EXPECT_EQ(solver.getQuantOrder(), Henkinsolver::CYCLE_ELIM_EXACT);
     EXPECT_EQ(solver.getDependencyScheme(), Henkinsolver::STANDARD);
     EXPECT_EQ(solver.getDependencySchemeOption(), Henkinsolver::REMOVE);
-    EXPECT_EQ(solver.getDepElimScript(), "../tools/dep_elim_dc.py");
+    EXPECT_EQ(solver.getDepElimScript(), "../tools/dep-elim.py");
 }
 
 // Pairwise comparison of all existential sets: the definition of a chain.

@@ -3,7 +3,7 @@
 // node takes the new structure in place when the node-quality order prefers
 // it, so that every edge to it sees the new cone. An adaptive size threshold
 // keeps unforced sweeps away from small cones and backs off after failures.
-#include "Manager.hpp"
+#include "core/manager.hpp"
 #include "cputime.hpp"
 
 #include <algorithm>
@@ -28,9 +28,9 @@ int Manager::bddSweep(InternalEdgeRef& e, bool force) {
             ++s.bddSkipped;
             return 0;
         }
-        if (n < _bddSweepLimit) {
+        if (n < _sweepNodeLimit) {
             ++s.bddSkipped;
-            _bddSweepLimit = static_cast<std::uint64_t>((1.0 - _bddSweepDecay) * double(_bddSweepLimit));
+            _sweepNodeLimit = static_cast<std::uint64_t>((1.0 - _sweepLimitDecay) * double(_sweepNodeLimit));
             return 0;
         }
     }
@@ -63,8 +63,8 @@ int Manager::bddSweep(InternalEdgeRef& e, bool force) {
         if (force)
             return 2;
         ++s.bddLimit;
-        _bddSweepDecay /= 2;
-        _bddSweepLimit = 3 * std::max(_bddSweepLimit, n);
+        _sweepLimitDecay /= 2;
+        _sweepNodeLimit = static_cast<std::uint64_t>(_sweepLimitFactor * double(std::max(_sweepNodeLimit, n)));
         return 2;
     }
     const auto half = static_cast<std::int32_t>(n / 2);
@@ -84,8 +84,8 @@ int Manager::bddSweep(InternalEdgeRef& e, bool force) {
         if (replaced) {
             ++s.bddSuccess;
             if (!force) {
-                _bddSweepLimit = e.nodeCount();
-                _bddSweepDecay = 0.01;
+                _sweepNodeLimit = e.nodeCount();
+                _sweepLimitDecay = 0.01;
             }
             return 1;
         }
@@ -95,7 +95,7 @@ int Manager::bddSweep(InternalEdgeRef& e, bool force) {
     if (force)
         return 3;
     ++s.bddNotSmaller;
-    _bddSweepLimit = static_cast<std::uint64_t>(1.5 * double(_bddSweepLimit));
+    _sweepNodeLimit = static_cast<std::uint64_t>(1.5 * double(_sweepNodeLimit));
     return 3;
 }
 

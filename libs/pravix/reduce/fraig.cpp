@@ -2,7 +2,7 @@
 // SAT checks with counterexample refinement, and the statistics.
 #include "reduce/fraig_manager.hpp"
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 #include "cputime.hpp"
 #include "satcore.hpp"
 
@@ -408,7 +408,7 @@ void FRAIGManager::clearStructures() {
 
 void FRAIGManager::makeFRAIG(double seconds) {
     assert(_manager->simCreation() == true);
-    _manager->_fraigTimeoutReached = false;
+    _manager->_fraigTimedOut = false;
     _runInitTime = _runCnfTime = _runSatTime = _runPropTime = _runSplitTime = _runRebuildTime = 0;
     _runEquivChecks = _runEquivProven = _runConstChecks = _runConstProven = 0;
     const double start = ostrel::cpuTime();
@@ -424,7 +424,7 @@ void FRAIGManager::makeFRAIG(double seconds) {
     while (_listedClasses != 0) {
         if (seconds > 0 && ostrel::cpuTime() > start + seconds) {
             timeoutReached = true;
-            _manager->_fraigTimeoutReached = true;
+            _manager->_fraigTimedOut = true;
             break;
         }
         EquivalenceClass* K = getEquivalenceClassToSplit();

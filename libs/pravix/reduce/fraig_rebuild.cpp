@@ -6,7 +6,7 @@
 // nodes checked in this run get the reduced mark.
 #include "reduce/fraig_manager.hpp"
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 #include "cputime.hpp"
 
 #include <cassert>

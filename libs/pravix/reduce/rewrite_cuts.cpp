@@ -4,7 +4,7 @@
 // table of a node over a cut.
 #include "reduce/rewriting_manager.hpp"
 
-#include "Manager.hpp"
+#include "core/manager.hpp"
 
 #include <cassert>
 #include <ostream>

@@ -4,8 +4,8 @@
 // structural hashing.
 #include "reduce/rewriting_manager.hpp"
 
-#include "EdgeRef.hpp"
-#include "Manager.hpp"
+#include "pravix/edge_ref.hpp"
+#include "core/manager.hpp"
 #include "cputime.hpp"
 
 #include <cassert>

@@ -17,7 +17,7 @@
 #include "reduce/npn.hpp"
 #include "reduce/rewrite_database.hpp"
 
-#include "Edge.hpp"
+#include "core/edge.hpp"
 
 #include <cstdint>
 #include <iosfwd>

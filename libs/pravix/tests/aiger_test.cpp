@@ -1,9 +1,10 @@
 // The AIGER writers: exact bytes of small files, the functions of random
 // graphs read back by the tests' own reader and by ABC, the whole-graph and
 // all-handles forms, deep graphs, and failed writes.
-#include "AigerReader.hpp"
-#include "BlifReference.hpp"
-#include "ExternalTools.hpp"
+#include "blif_reference.hpp"
+#include "deep_chain.hpp"
+#include "external_tools.hpp"
+#include "support/aiger_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -343,21 +344,14 @@ TEST(AigerForms, LiveHandlesBecomeNumberedRoots) {
     }
 }
 
-TEST(AigerForms, DeepChainIsWrittenWithoutRecursion) {
-    Manager m;
-    m.toggleAutomaticFRAIGing(false);
-    m.toggleSimCreation(false);
-    const unsigned n = 4;
-    const std::vector<EdgeRef> vars = namedVariables(m, n);
+TEST_F(DeepChain, AigerWriterIsIterative) {
     const unsigned depth = 100000;
-    const tt::Function chain = tt::deepChain(vars, depth);
-    const EdgeRef& root = chain.edge;
-    const Table& t = chain.table;
-    const std::string text = binary(m, {root}, {"deep"});
+    const tt::Function deep = chain(depth);
+    const std::string text = binary(m, {deep.edge}, {"deep"});
     const aiger::File file = aiger::readBinary(text);
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(file.ands, depth);
-    EXPECT_TRUE(aiger::outputTables(file, n)[0] == t);
+    EXPECT_TRUE(aiger::outputTables(file, VariableCount)[0] == deep.table);
 }
 
 TEST(AigerFailures, FailedWritesAreReported) {

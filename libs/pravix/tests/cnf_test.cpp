@@ -2,8 +2,8 @@
 // (with NAND-flagged nodes) that the clauses define the root literal as the
 // function under every input assignment, checked by unit propagation written
 // here and by the cadical binary on the clauses with the root unit.
-#include "ExternalTools.hpp"
-#include "TruthTable.hpp"
+#include "deep_chain.hpp"
+#include "external_tools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -302,15 +302,9 @@ TEST_P(CnfRandom, ClausesDefineTheFunctionAndCadicalAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CnfRandom, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
-TEST(CnfDeep, LongChainIsEncodedWithoutRecursion) {
-    Manager m;
-    m.toggleAutomaticFRAIGing(false);
-    m.toggleSimCreation(false);
-    std::vector<EdgeRef> vars;
-    for (int i = 0; i < 4; ++i)
-        vars.push_back(m.addVariable(""));
+TEST_F(DeepChain, ClauseEncodingIsIterative) {
     const unsigned depth = 100000;
-    const EdgeRef root = tt::deepChain(vars, depth).edge;
+    const EdgeRef root = chain(depth).edge;
     CnfMap map = inputMap(vars);
     unsigned r = 0, next = 5;
     const Clauses c = m.createCNF(root, map, r, next, false);

@@ -1,9 +1,9 @@
 // The diagnostic dumps: BLIF evaluated by the test and checked by ABC against
 // truth tables, exact dot, GraphML and GML texts of small graphs, the GML
 // colours, the simulation dumps, and deep graphs without recursion.
-#include "BlifReference.hpp"
-#include "ExternalTools.hpp"
-#include "TruthTable.hpp"
+#include "blif_reference.hpp"
+#include "deep_chain.hpp"
+#include "external_tools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -325,20 +325,14 @@ TEST(DumpSimulation, VectorsAndSeparationMatrix) {
     (void)g;
 }
 
-TEST(DumpDeep, LongChainDumpsWithoutRecursion) {
-    Manager m;
-    m.toggleAutomaticFRAIGing(false);
-    m.toggleSimCreation(false);
-    std::vector<EdgeRef> vars;
-    for (int i = 0; i < 4; ++i)
-        vars.push_back(m.addVariable("x" + std::to_string(i)));
+TEST_F(DeepChain, DumpsAreIterative) {
     const unsigned depth = 50000;
-    const tt::Function chain = tt::deepChain(vars, depth);
+    const tt::Function deep = chain(depth);
     std::ostringstream dot, whole, graphml, gml, blif;
-    m.exportDot(dot, chain.edge, true);
+    m.exportDot(dot, deep.edge, true);
     m.exportDot(whole, false);
-    m.exportGraphML(graphml, {chain.edge});
-    m.exportGML(gml, {chain.edge});
+    m.exportGraphML(graphml, {deep.edge});
+    m.exportGML(gml, {deep.edge});
     m.exportBLIF(blif);
     EXPECT_GT(dot.str().size(), depth * 20);
     EXPECT_GT(whole.str().size(), depth * 20);

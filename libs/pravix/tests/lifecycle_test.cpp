@@ -1,6 +1,6 @@
 // Reference counting, death, revival and garbage collection; the external
 // handle table; teardown of a manager whose handles are still held.
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // computed independently, on random functions over up to 12 variables, under
 // each combination of automatic FRAIGing, simulation vectors and quantifier
 // scheduling.
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // hybrid variants, quantification by substitution with interpolants and
 // don't-care minimisation. A million-level chain checks that the walks are
 // iterative.
-#include "TruthTable.hpp"
+#include "deep_chain.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,7 @@ TEST_F(Quantification, RemainingNodesEstimate) {
         const EdgeRef& c = vars[2];
         const EdgeRef& d = vars[3];
         const EdgeRef& x = vars[4];
-        const EdgeRef g = ((a & b) | (!c & (d | a))) & !(x & (b | !d));
+        const EdgeRef g = ((a & b) | ((!c) & (d | a))) & !(x & (b | !d));
         const std::vector<long int> pinned{15, 15, 14, 16, 13, 12};
         std::vector<Node*> vs;
         std::vector<long int> want;
@@ -647,50 +647,39 @@ private:
     std::unordered_map<const Node*, std::uint64_t> _v;
 };
 
-TEST(DeepChain, QuantificationAndBddBridgeAreIterative) {
-    Manager m;
-    m.toggleAutomaticFRAIGing(false);
-    m.toggleSimCreation(false);
-    std::vector<EdgeRef> v;
-    for (int i = 0; i < 6; ++i)
-        v.push_back(m.addVariable(""));
-    // x0 only at the bottom of a million alternating AND / OR steps: the chain
-    // is monotone in x0, so exists x0 is the x0 := 1 cofactor.
-    InternalEdgeRef g = v[0].getInternal();
-    for (int i = 1; i <= 1000000; ++i) {
-        const InternalEdgeRef& x = v[static_cast<std::size_t>(1 + i % 5)].getInternal();
-        g = (i % 2 == 0) ? (g & x) : !((!g) & (!x));
-    }
-    ASSERT_GT(g.nodeCount(), 900000u);
-    const EdgeRef chain(m.extRefTable(), g);
-    const EdgeRef ex = m.quantifyDeep(chain, 0, true);
+TEST_F(DeepChain, QuantificationAndBddBridgeAreIterative) {
+    // x0 only at the bottom of a million levels.
+    const EdgeRef deep = chain(1000000).edge;
+    const InternalEdgeRef& g = deep.getInternal();
+    ASSERT_GT(g.nodeCount(), 1000000u);
+    const EdgeRef ex = m.quantifyDeep(deep, 0, true);
     // Both inputs of the top depend on x0: the cofactor passes walk the chain.
-    const EdgeRef top = chain & (v[0] ^ v[1]);
+    const EdgeRef top = deep & (vars[0] ^ vars[1]);
     const EdgeRef exTop = m.quantifyDeep(top, 0, true);
 
-    const InternalEdgeRef g1 = g.cofactor(v[0].getInternal(), true);
-    const InternalEdgeRef g0 = g.cofactor(!v[0].getInternal(), true);
+    const InternalEdgeRef g1 = g.cofactor(vars[0].getInternal(), true);
+    const InternalEdgeRef g0 = g.cofactor(!vars[0].getInternal(), true);
 
     m.initBDDManager();
     bdd::Manager& dd = *m._bddManager;
-    bdd::Bdd b = m.buildBDDfromAIG(chain.getInternal().node());
+    bdd::Bdd b = m.buildBDDfromAIG(g.node());
     ASSERT_FALSE(b.isNull());
-    b = chain.isInverted() ? !b : b;
+    b = g.isInverted() ? !b : b;
     const InternalEdgeRef back = m.createAIG(b);
     dd.deref(b);
 
     std::mt19937_64 r(5);
-    std::vector<std::uint64_t> vals(6);
+    std::vector<std::uint64_t> vals(VariableCount);
     for (auto& x : vals)
         x = r();
     const std::uint64_t x1 = vals[1];
     const Simulation sim(m, vals);
-    EXPECT_EQ(sim(ex.getInternal()), sim(g1));
+    EXPECT_EQ(sim(ex.getInternal()), sim(g1) | sim(g0));
     EXPECT_EQ(sim(exTop.getInternal()), (sim(g1) & ~x1) | (sim(g0) & x1));
     EXPECT_EQ(sim(back), sim(g));
 
-    const std::vector<long int> est = m.estimateRemainingNodesAfterQuantification(
-        chain.getInternal().node(), {m.variableNode(0), m.variableNode(1)});
+    const std::vector<long int> est =
+        m.estimateRemainingNodesAfterQuantification(g.node(), {m.variableNode(0), m.variableNode(1)});
     EXPECT_GT(est[0], 0);
 }
 

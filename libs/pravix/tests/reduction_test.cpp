@@ -3,7 +3,7 @@
 // alone, before and after), FRAIG reduction leaves no two live nodes equal or
 // complementary and none constant, a second run changes nothing, and the
 // time-out flag tells whether the limit cut a run short.
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -254,17 +254,17 @@ TEST_F(BDDSweeping, ConstantsVariablesAndSmallConesAreSkipped) {
     const tt::Function small = tt::deepChain(v, 900);
     InternalEdgeRef e = small.edge.getInternal();
     ASSERT_LT(e.nodeCount(), 1000u);
-    m._bddSweepLimit = 1200;
+    m._sweepNodeLimit = 1200;
     EXPECT_EQ(m.bddSweep(e, false), 0);
-    EXPECT_EQ(m._bddSweepLimit, 1200u) << "cones under 1000 nodes leave the limit alone";
+    EXPECT_EQ(m._sweepNodeLimit, 1200u) << "cones under 1000 nodes leave the limit alone";
 
     const tt::Function larger = tt::deepChain(v, 1050);
     InternalEdgeRef f = larger.edge.getInternal();
     ASSERT_GE(f.nodeCount(), 1000u);
     ASSERT_LT(f.nodeCount(), 1200u);
-    m._bddSweepDecay = 0.01;
+    m._sweepLimitDecay = 0.01;
     EXPECT_EQ(m.bddSweep(f, false), 0);
-    EXPECT_EQ(m._bddSweepLimit, 1188u);
+    EXPECT_EQ(m._sweepNodeLimit, 1188u);
 }
 
 TEST_F(BDDSweeping, ASweptNodeKeepsItsFunctionForEveryEdgeToIt) {
@@ -274,11 +274,11 @@ TEST_F(BDDSweeping, ASweptNodeKeepsItsFunctionForEveryEdgeToIt) {
     const Table userTable = chain.table & Table::var(5, 0);
     InternalEdgeRef e = chain.edge.getInternal();
     Node* node = e.node();
-    m._bddSweepLimit = 1500;
-    const double decay = m._bddSweepDecay;
+    m._sweepNodeLimit = 1500;
+    const double decay = m._sweepLimitDecay;
     EXPECT_EQ(m.bddSweep(e, true), 1);
-    EXPECT_EQ(m._bddSweepLimit, 1500u) << "forced sweeps leave the limit alone";
-    EXPECT_EQ(m._bddSweepDecay, decay);
+    EXPECT_EQ(m._sweepNodeLimit, 1500u) << "forced sweeps leave the limit alone";
+    EXPECT_EQ(m._sweepLimitDecay, decay);
     EXPECT_EQ(e.node(), node);
     EXPECT_LT(e.nodeCount(), 100u);
     EXPECT_TRUE(tt::evaluate(chain.edge, 5) == chain.table);
@@ -296,9 +296,9 @@ TEST_F(BDDSweeping, ASweptNodeKeepsItsFunctionForEveryEdgeToIt) {
     }
     const tt::Function other{g, gt};
     InternalEdgeRef o = other.edge.getInternal();
-    m._bddSweepLimit = 100;
+    m._sweepNodeLimit = 100;
     EXPECT_EQ(m.bddSweep(o, false), 1);
-    EXPECT_EQ(m._bddSweepLimit, o.nodeCount());
+    EXPECT_EQ(m._sweepNodeLimit, o.nodeCount());
     EXPECT_TRUE(tt::evaluate(other.edge, 5) == other.table);
 }
 

@@ -2,7 +2,7 @@
 // force enumeration of minimal cuts, cut functions against truth tables of
 // the whole graph, the release of table nodes, and the replacements a pass
 // makes in the cases that decide its behaviour.
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Semantic queries against truth tables, on functions over 20 variables that
 // are true on so few assignments that their simulation vectors collide with
 // the constants and with each other: only the SAT checks can tell them apart.
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include "satcore.hpp"
 

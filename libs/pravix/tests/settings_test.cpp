@@ -1,7 +1,7 @@
 // The settings file loader: accepted layouts, every key, and each failure
 // with its message, after which no setting has changed.
-#include "ExternalTools.hpp"
-#include "Settings.hpp"
+#include "external_tools.hpp"
+#include "pravix/settings.hpp"
 #include "exception.hpp"
 
 #include <gtest/gtest.h>

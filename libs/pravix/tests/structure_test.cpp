@@ -2,7 +2,7 @@
 // queries, node replacement, simulation bookkeeping, the reduction interface
 // and the statistics report. Includes the shapes in-place rewriting creates:
 // structural duplicates, a node whose two inputs are one node, AND(n, NOT n).
-#include "TruthTable.hpp"
+#include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 

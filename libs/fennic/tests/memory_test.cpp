@@ -1,0 +1,56 @@
+// A failed allocation of the solver's clauses or containers is a
+// std::bad_alloc that the caller can handle (the program reports it as
+// running out of memory), never an assertion that aborts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+#include <sys/resource.h>
+
+#include "clause.h"
+
+namespace {
+
+// Caps the address space at what the process maps now plus `room` bytes.
+void limitAddressSpace(std::size_t room) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t kilobytes = 0;
+    while (status >> key)
+        if (key == "VmSize:") {
+            status >> kilobytes;
+            break;
+        }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = kilobytes * 1024 + room;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// The number of the two allocations beyond the cap that threw bad_alloc.
+int allocationsBeyondTheCapThatThrow() {
+    fennic::vec<fennic::Lit> literals;
+    literals.growTo(32 << 20, fennic::mkLit(1));  // 128 MB, before the cap
+    limitAddressSpace(32 << 20);
+    int thrown = 0;
+    try {
+        fennic::vec<fennic::Lit> grown;
+        grown.growTo(64 << 20);
+    } catch (const std::bad_alloc&) {
+        ++thrown;
+    }
+    try {
+        fennic::Clause::create(literals, false, fennic::SimpleAIGEdge(), fennic::A_CLAUSE, 0);
+    } catch (const std::bad_alloc&) {
+        ++thrown;
+    }
+    return thrown;
+}
+
+TEST(Memory, FailedAllocationsThrowBadAlloc) {
+    // In a child process: the cap must not reach the test runner.
+    EXPECT_EXIT(std::exit(allocationsBeyondTheCapThatThrow()), ::testing::ExitedWithCode(2), "");
+}
+
+} // namespace

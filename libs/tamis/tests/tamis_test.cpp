@@ -1,0 +1,353 @@
+// The tamis library through its interface: job life cycle, the clause store
+// as the clause iterator shows it, single techniques with the others switched
+// off, and the option table. Verdicts on random formulas are checked against
+// the oracle by oracle_check; these cases pin down the behaviours one by one.
+#include "tamis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+#include <fstream>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clauses = std::vector<std::vector<int>>;
+
+// Restores every option default after a test changed some.
+class Tamis : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* name;
+        int def;
+        tamis_first_option();
+        while (tamis_next_option(&name, &def, nullptr, nullptr)) defaults[name] = def;
+    }
+
+    void TearDown() override
+    {
+        for (const auto& option : defaults) tamis_set_option_val(option.first.c_str(), option.second);
+    }
+
+    static void set(const std::map<std::string, int>& options)
+    {
+        for (const auto& option : options) ASSERT_TRUE(tamis_set_option_val(option.first.c_str(), option.second));
+    }
+
+    // Switches off every technique but units, pure literals and the clause
+    // store's own subsumption and strengthening.
+    static void onlyTheStore()
+    {
+        set({{"bce", 0}, {"ble", 0}, {"eq", 0}, {"ve", 0}, {"exp", 0}, {"hte", 0}, {"cce", 0}, {"hbce", 0}});
+    }
+
+    // Opens a job; prefix entries are +v (existential) and -v (universal).
+    static void load(int num_vars, const std::vector<int>& prefix, const Clauses& clauses)
+    {
+        tamis_init(num_vars, clauses.empty() ? 1 : static_cast<int>(clauses.size()));
+        for (const int lit : prefix) tamis_quantify(lit);
+        for (const auto& clause : clauses) {
+            for (const int lit : clause) tamis_add(lit);
+            tamis_add(0);
+        }
+    }
+
+    static int decide(int num_vars, const std::vector<int>& prefix, const Clauses& clauses)
+    {
+        load(num_vars, prefix, clauses);
+        int res = tamis_preprocess();
+        if (res == 0) res = tamis_solve();
+        tamis_release();
+        return res;
+    }
+
+    // The stored clauses, each as a set of literals.
+    static std::set<std::set<int>> stored()
+    {
+        std::set<std::set<int>> res;
+        std::set<int> clause;
+        int lit;
+        tamis_first_clause();
+        while (tamis_next_clause_lit(&lit)) {
+            if (lit) {
+                clause.insert(lit);
+            } else {
+                res.insert(clause);
+                clause.clear();
+            }
+        }
+        return res;
+    }
+
+    std::map<std::string, int> defaults;
+};
+
+TEST_F(Tamis, JobsDecideSmallFormulas)
+{
+    struct Case {
+        const char* what;
+        int num_vars;
+        std::vector<int> prefix;
+        Clauses clauses;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a lone 0 is the empty clause", 2, {1, 2}, {{1, 2}, {}}, 20},
+        {"a clause of universal literals only", 2, {-1, 2}, {{-1}, {1, 2}}, 20},
+        {"the first declaration wins: 1 stays universal", 2, {-1, 1, 2}, {{1}, {-1, 2}}, 20},
+        {"undeclared variables are outermost existentials", 2, {-1}, {{1, 2}, {-1, -2}}, 20},
+        {"an inner existential can follow the universal", 2, {-1, 2}, {{1, 2}, {-1, -2}}, 10},
+        {"universal pure literals are set false", 3, {-1, 2, -3}, {{1, 2, 3}, {-2, 3}}, 20},
+        {"an existential formula", 4, {1, 2, 3, 4}, {{1, 2}, {-1, 2}, {1, -2}, {-1, -2, 3}, {3, 4}, {-3, -4}}, 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decide(c.num_vars, c.prefix, c.clauses), c.expected) << c.what;
+}
+
+TEST_F(Tamis, PreprocessWithoutClausesIsSatisfiable)
+{
+    tamis_init(3, 1);
+    tamis_quantify(-1);
+    tamis_quantify(2);
+    EXPECT_EQ(tamis_preprocess(), 10);
+    tamis_release();
+}
+
+// Universal variables that no technique removes: preprocessing leaves the
+// formula undecided, DepQBF decides it, and without DepQBF nothing does.
+TEST_F(Tamis, UndecidedFormulasGoToDepQBF)
+{
+    // forall 1 2, exists 3: 3 is 1 xor 2.
+    const Clauses clauses = {{1, 2, -3}, {1, -2, 3}, {-1, 2, 3}, {-1, -2, -3}};
+    onlyTheStore();
+    load(3, {-1, -2, 3}, clauses);
+    EXPECT_EQ(tamis_preprocess(), 0);
+    EXPECT_EQ(tamis_solve(), 10);
+    tamis_release();
+
+    set({{"depqbf", 0}});
+    load(3, {-1, -2, 3}, clauses);
+    EXPECT_EQ(tamis_preprocess(), 0);
+    EXPECT_EQ(tamis_solve(), 0);
+    tamis_release();
+}
+
+TEST_F(Tamis, SecondJobSharesNothingWithTheFirst)
+{
+    EXPECT_EQ(decide(2, {-1, 2}, {{-1}, {1, 2}}), 20);
+    EXPECT_EQ(decide(4, {1, -2, 3}, {{1, 2, 3}, {-1, -2, 3}, {4, -3}}), 10);
+    EXPECT_EQ(decide(2, {-1, 2}, {{-1}, {1, 2}}), 20);
+}
+
+// The clause store as tamis_add leaves it, before any preprocessing.
+TEST_F(Tamis, ClauseStoreCleansSubsumesAndStrengthens)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> prefix;
+        Clauses clauses;
+        std::set<std::set<int>> expected;
+    };
+    const Case cases[] = {
+        {"repeats dropped, tautologies and duplicates not stored", {1, 2, 3, 4},
+         {{1, 2, 2, 3}, {4, -4, 1}, {3, 1, 2}, {2, 3, 1, 1}},
+         {{1, 2, 3}}},
+        {"a subsumed clause is not stored", {1, 2, 3, 4}, {{1, 2}, {1, 2, 3}}, {{1, 2}}},
+        {"a clause is strengthened by a stored one", {1, 2, 3, 4}, {{1, -2}, {1, 2, 3}}, {{1, -2}, {1, 3}}},
+        {"universal literals inside the last existential are reduced", {1, -2, 3, -4}, {{1, 2, 4}, {3, 2, 4}},
+         {{1}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        load(4, c.prefix, c.clauses);
+        EXPECT_EQ(stored(), c.expected) << c.what;
+        tamis_release();
+    }
+}
+
+TEST_F(Tamis, EquivalentLiteralsAreSubstituted)
+{
+    // Variables 1 and 2 are equivalent; the parity clauses over 1, 3 and 4
+    // keep both in use and give no further equivalence.
+    const Clauses clauses = {{-1, 2}, {-2, 1}, {1, 3, 4}, {-2, -3, 4}, {2, -3, -4}, {-1, 3, -4}};
+    struct Case {
+        const char* what;
+        std::vector<int> prefix;
+        int result;  // of tamis_preprocess
+    };
+    const Case cases[] = {
+        {"same existential scope: 2 is replaced by 1", {1, 2, 3, 4}, 0},
+        {"outer universal 1, inner existential 2: 2 is replaced", {-1, 2, 3, 4}, 0},
+        {"both universal: false", {-1, -2, 3, 4}, 20},
+        {"inner universal equal to an outer existential: false", {2, -1, 3, 4}, 20},
+    };
+    onlyTheStore();
+    set({{"eq", 1}, {"depqbf", 0}});
+    for (const Case& c : cases) {
+        load(4, c.prefix, clauses);
+        EXPECT_EQ(tamis_preprocess(), c.result) << c.what;
+        if (c.result == 0) {
+            const std::set<std::set<int>> expected = {{1, 3, 4}, {-1, -3, 4}, {1, -3, -4}, {-1, 3, -4}};
+            EXPECT_EQ(stored(), expected) << c.what;
+        }
+        tamis_release();
+    }
+}
+
+TEST_F(Tamis, EquivalenceOfALiteralAndItsComplementIsFalse)
+{
+    onlyTheStore();
+    // Without strengthening the four binary clauses stay binary.
+    set({{"eq", 1}, {"bound", -1}, {"fwmax2size", 0}, {"bwmax1size", 0}});
+    // 1 -> 2 -> -1 -> -2 -> 1.
+    EXPECT_EQ(decide(3, {1, 2, 3}, {{-1, 2}, {-2, -1}, {1, -2}, {2, 1}, {1, 2, 3}, {-1, -2, -3}}), 20);
+}
+
+TEST_F(Tamis, LongClausesAreSplitIntoChains)
+{
+    onlyTheStore();
+    set({{"split", 3}, {"depqbf", 0}});
+    load(5, {1, 2, 3, 4, 5}, {{1, 2, 3, 4, 5}, {-1, -2, -3, -4, -5}});
+    EXPECT_EQ(tamis_preprocess(), 0);
+    const std::set<std::set<int>> expected = {
+        {1, 2, -6}, {6, 3, -7}, {7, 4, 5}, {-1, -2, -8}, {8, -3, -9}, {9, -4, -5},
+    };
+    EXPECT_EQ(stored(), expected);
+    tamis_release();
+
+    // A clause of exactly the limit stays whole.
+    set({{"split", 5}});
+    load(5, {1, 2, 3, 4, 5}, {{1, 2, 3, 4, 5}, {-1, -2, -3, -4, -5}});
+    EXPECT_EQ(tamis_preprocess(), 0);
+    EXPECT_EQ(stored().size(), 2u);
+    tamis_release();
+}
+
+TEST_F(Tamis, ExpansionIsBoundedByItsCostLimit)
+{
+    // forall 1, exists 2 3: the expansion of 1 is needed to decide.
+    const Clauses clauses = {{1, 2, 3}, {-1, -2, 3}, {1, -3, 2}, {-1, -3, -2}, {2, 3}};
+    set({{"depqbf", 0}, {"bce", 0}, {"ble", 0}, {"ve", 0}, {"hte", 0}, {"cce", 0}, {"eq", 0}});
+    load(3, {-1, 2, 3}, clauses);
+    EXPECT_NE(tamis_preprocess(), 0);
+    tamis_release();
+
+    set({{"axcess", -1}});
+    load(3, {-1, 2, 3}, clauses);
+    EXPECT_EQ(tamis_preprocess(), 0);
+    tamis_release();
+}
+
+// (x u) and (-x u) imply the universal u: the formula is false, and variable
+// elimination must not make u true. The limits keep forward and backward
+// strengthening from finding the empty clause first.
+TEST_F(Tamis, EliminationThatImpliesAUniversalLiteralIsFalse)
+{
+    set({{"bound", -1}, {"bwmax1size", 0}, {"fwmax2size", 0}, {"hte", 0}, {"cce", 0}, {"eq", 0}});
+    EXPECT_EQ(decide(4, {-1, 2, 3, 4}, {{2, 1}, {-2, 1}, {-1, 3, 4}, {-1, -3, 4}, {-1, 3, -4}}), 20);
+}
+
+// A universal literal that only covered literal addition put into the
+// extended clause must not be removed as an asymmetric blocked literal.
+TEST_F(Tamis, AsymmetricBlockedLiteralsIgnoreCoveredLiterals)
+{
+    set({{"hble", 1}});
+    EXPECT_EQ(decide(6, {-5, -6, 2, -3, 4, 1}, {{2, -6}, {-2, -4}, {4, 5}, {1, -5, 6}, {-1, -4}}), 20);
+}
+
+TEST_F(Tamis, OptionTable)
+{
+    tamis_init(1, 1);
+    // The default bound replaces the twelve limits' own defaults.
+    EXPECT_EQ(tamis_get_option_val("fwmaxoccs"), 1024);
+    EXPECT_EQ(tamis_get_option_val("elimsize"), 1024);
+    EXPECT_EQ(tamis_get_option_val("keep"), 1);
+
+    EXPECT_TRUE(tamis_parse_option("--no-split"));
+    EXPECT_EQ(tamis_get_option_val("split"), 3);
+    EXPECT_TRUE(tamis_parse_option("--split"));
+    EXPECT_EQ(tamis_get_option_val("split"), 4);
+    EXPECT_TRUE(tamis_parse_option("--split=1"));  // capped at the minimum
+    EXPECT_EQ(tamis_get_option_val("split"), 3);
+    EXPECT_TRUE(tamis_parse_option("--bound=-1"));
+    const char* limits[] = {"fwmaxoccs",   "fwmax1size",  "fwmax2size",  "bwmaxoccs", "bwmax1size", "bwmax2size",
+                            "blkmax1occs", "blkmax2occs", "blkmax1size", "blkmax2size", "elimoccs", "elimsize"};
+    const int own[] = {32, 32, 64, 16, 16, 32, 32, 16, 32, 16, 32, 32};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(tamis_get_option_val(limits[i]), own[i]) << limits[i];
+    EXPECT_TRUE(tamis_parse_option("-v"));
+    EXPECT_EQ(tamis_get_option_val("verbose"), 1);
+    EXPECT_FALSE(tamis_parse_option("--no-such-option"));
+    tamis_release();
+
+    EXPECT_FALSE(tamis_set_option_val("split", 2));
+    EXPECT_FALSE(tamis_set_option_val("nonsense", 1));
+    EXPECT_TRUE(tamis_set_option_val("axcess", -5));
+    tamis_init(1, 1);
+    EXPECT_EQ(tamis_get_option_val("axcess"), -5);
+    EXPECT_EQ(tamis_get_option_val("verbose"), 0);  // every job starts from the defaults
+    tamis_release();
+}
+
+TEST_F(Tamis, PartialAssignmentOfTheOutermostBlock)
+{
+    set({{"partial-assignment", 1}});
+    // exists 1 2, forall 3, exists 4: 1 must be true, 2 false.
+    load(4, {1, 2, -3, 4}, {{1}, {-2, 3, 4}, {-2, -4}, {1, 2, 3, 4}});
+    const int res = tamis_preprocess();
+    if (res == 0) {
+        EXPECT_EQ(tamis_solve(), 10);
+    }
+    EXPECT_EQ(tamis_getvalue(1), 1);
+    EXPECT_EQ(tamis_getvalue(3), 0);  // not in the outermost block
+    tamis_release();
+}
+
+// The stand-alone reader: embedded options before the header, a prefix and
+// clauses; the printer writes the formula back.
+TEST_F(Tamis, ReaderAndPrinter)
+{
+    char name[] = "/tmp/tamis-test-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        const char* text;
+        int ok;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"c --split=7\nc a comment\np cnf 3 2\na 1 0\ne 2 3 0\n1 2 0\n-2 3 0\n", 1,
+         "p cnf 3 2\na 1 0\ne 2 3 0\n1 2 0\n-2 3 0\n"},
+        {"p cnf 2 1\n1 2 0\n", 1, "p cnf 2 1\ne 1 2 0\n1 2 0\n"},
+        {"p cnf 2 2\n1 2 0\n", 0, nullptr},      // fewer clauses than announced
+        {"p cnf 2 1\na -1 0\n2 0\n", 0, nullptr},  // negative number in a prefix line
+        {"p cnf 2 1\n1 3 0\n", 0, nullptr},       // literal above the header's count
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(name);
+            out << c.text;
+        }
+        EXPECT_EQ(tamis_parse_file(name), c.ok) << c.text;
+        if (c.ok) {
+            if (c.text[0] == 'c') {
+                EXPECT_EQ(tamis_get_option_val("split"), 7);
+            }
+            FILE* printed = tmpfile();
+            tamis_print(printed);
+            rewind(printed);
+            std::string text;
+            for (int ch; (ch = fgetc(printed)) != EOF;) text += static_cast<char>(ch);
+            fclose(printed);
+            EXPECT_EQ(text, c.printed) << c.text;
+        }
+        tamis_release();
+    }
+    std::remove(name);
+}
+
+}  // namespace

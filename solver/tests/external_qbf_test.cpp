@@ -1,0 +1,149 @@
+// The external QBF back end through a stand-in solver script: the file it
+// receives, the mapping of its exit status, the two lines printed even under
+// --quiet, the removal of the temporary file, a hung solver at the time
+// limit, and file names that need quoting.
+#include "qbfsolver.hpp"
+#include "run_corvel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+// forall 1 2, exists 3: (1 or not 3) and (not 2 or 3).
+const char* const formula = "p cnf 3 2\na 1 2 0\ne 3 0\n1 -3 0\n-2 3 0\n";
+const char* const expected_file = "p cnf 3 2\na 1 2 0\ne 3 0\n1 -3 0\n-2 3 0\n";
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A stand-in solver: keeps a copy of the file it gets and its name, then
+// runs the given shell text (which ends it).
+std::string standIn(const TempDir& dir, const std::string& ending)
+{
+    const std::string script = dir.write("solver.sh", "#!/bin/sh\ncp \"$1\" '" + dir.path() +
+                                                          "/received'\nprintf '%s' \"$1\" > '" + dir.path() +
+                                                          "/name'\n" + ending + "\n");
+    EXPECT_EQ(chmod(script.c_str(), 0755), 0);
+    return script;
+}
+
+TEST(ExternalQBF, StatusMappingFileAndMessages)
+{
+    struct Case {
+        const char* ending;
+        int exit_status;
+        const char* result;
+        const char* reported;  // the status as system() returns it
+    };
+    const Case cases[] = {
+        {"exit 10", 10, "SAT", "2560"},
+        {"exit 20", 20, "UNSAT", "5120"},
+        {"exit 3", 0, "UNKNOWN", "768"},
+        {"exit 0", 0, "UNKNOWN", "0"},
+        {"kill -9 $$", 0, "UNKNOWN", "35072"},  // the shell reports its killed child as 128 + 9
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string input = dir.write("f.qdimacs", formula);
+        const std::string script = standIn(dir, c.ending);
+        const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", script + " %f", input});
+        EXPECT_EQ(run.status, c.exit_status) << c.ending << run.err;
+        const std::string name = readFile(dir.path() + "/name");
+        EXPECT_EQ(readFile(dir.path() + "/received"), expected_file) << c.ending;
+        EXPECT_FALSE(name.empty());
+        EXPECT_FALSE(exists(name)) << "temporary file left behind: " << name;
+        const std::vector<std::string> lines = splitLines(run.out);
+        ASSERT_GE(lines.size(), 3u) << run.out;
+        EXPECT_EQ(lines[0], "Calling the external solver with command line '" + script + " '" + name + "'' ... ");
+        EXPECT_EQ(lines[1], std::string("External QBF solver finished with return value ") + c.reported + ".");
+        EXPECT_EQ(lines[2], c.result);
+    }
+}
+
+TEST(ExternalQBF, CommandWithoutPlaceholderRunsUnchanged)
+{
+    TempDir dir;
+    const std::string input = dir.write("f.qdimacs", formula);
+    RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", "exit 20", input});
+    EXPECT_EQ(run.status, 20) << run.err;
+    EXPECT_EQ(splitLines(run.out)[0], "Calling the external solver with command line 'exit 20' ... ");
+    // A shell that a signal ends: the signal number is the status.
+    run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", "kill -9 $$", input});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(splitLines(run.out)[1], "External QBF solver finished with return value 9.");
+}
+
+// The name replaces "%f" as one shell word, whatever the temporary
+// directory's name holds.
+TEST(ExternalQBF, FileNameIsQuoted)
+{
+    TempDir dir;
+    const std::string tmp = dir.path() + "/a dir; with 'quotes' $HOME";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    const std::string input = dir.write("f.qdimacs", formula);
+    const std::string script = standIn(dir, "exit 10");
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", script + " %f", input});
+    if (old != nullptr)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(run.status, 10) << run.err;
+    EXPECT_EQ(readFile(dir.path() + "/received"), expected_file);
+    EXPECT_EQ(readFile(dir.path() + "/name").rfind(tmp + "/", 0), 0u);
+}
+
+TEST(ExternalQBF, HungSolverEndsAtTheTimeLimit)
+{
+    TempDir dir;
+    const std::string input = dir.write("f.qdimacs", formula);
+    const std::string script = standIn(dir, "sleep 60");
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run =
+        runCorvel({"-q", "--preprocess", "0", "--timeout", "1", "--force-external-qbf", "--external-qbf", script + " %f", input});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 99) << run.err;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_FALSE(exists(readFile(dir.path() + "/name")));
+}
+
+// Fast refutation on clauses uses the factory's back end too.
+TEST(ExternalQBF, FastRefutationUsesTheCommand)
+{
+    TempDir dir;
+    // x(u1) must equal u2: the one-copy QBF is false.
+    const std::string input = dir.write("f.dqdimacs", "p cnf 4 2\na 1 2 0\nd 3 1 0\nd 4 2 0\n3 -2 0\n-3 2 0\n");
+    const std::string script = standIn(dir, "exit 20");
+    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--external-qbf", script + " %f", input});
+    EXPECT_EQ(run.status, 20) << run.err;
+    EXPECT_EQ(readFile(dir.path() + "/received"), "p cnf 4 2\na 1 0\ne 3 0\na 2 0\ne 4 0\n3 -2 0\n-3 2 0\n");
+}
+
+// An alternating prefix gives one line per variable; undeclared variables
+// form the innermost existential block.
+TEST(ExternalQBF, QDIMACSText)
+{
+    CommandLineSolver solver("true", 5, 2, 0);
+    solver.addVariable(1, false);
+    solver.addVariable(2, true);
+    solver.addVariable(3, false);
+    solver.declareRemainingVariables();
+    solver.addClause({2, 7});
+    solver.addClause({9, 10});
+    std::ostringstream text;
+    solver.writeQDIMACS(text);
+    EXPECT_EQ(text.str(), "p cnf 5 2\na 1 0\ne 2 0\na 3 0\ne 4 5 0\n1 -3 0\n-4 5 0\n");
+    EXPECT_EQ(substituteFileName("s %f %f", "/t/x'y"), "s '/t/x'\\''y' %f");
+}
+
+}  // namespace
