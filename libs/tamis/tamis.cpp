@@ -406,6 +406,77 @@ void release(IntStack &s)
 }
 
 // ---------------------------------------------------------------------------
+// Progress timer: a stand-alone run can show a counter that a long phase
+// advances. Every tick rewrites one line, so the handler formats by hand and
+// writes with write(2), which is safe inside a signal handler.
+
+const char *progress_text;
+const volatile int *progress_counter;
+struct sigaction saved_alarm_action;
+struct itimerval saved_progress_timer;
+bool progress_installed;
+
+void progress_handler(int)
+{
+    char line[80];
+    int n = 0;
+    const char prefix[] = "c [tamis] ";
+    for (const char *p = prefix; *p && n < 69; p++) line[n++] = *p;
+    for (const char *p = progress_text; p && *p && n < 69; p++) line[n++] = *p;
+    if (n < 69) line[n++] = ' ';
+    char digits[12];
+    int d = 0;
+    long value = progress_counter ? *progress_counter : 0;
+    const bool negative = value < 0;
+    if (negative) value = -value;
+    do {
+        digits[d++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value && d < 11);
+    if (negative && n < 69) line[n++] = '-';
+    while (d && n < 70) line[n++] = digits[--d];
+    while (n < 70) line[n++] = ' ';
+    line[n++] = '\r';
+    ssize_t ignored = write(STDOUT_FILENO, line, n);
+    (void)ignored;
+    progress_pending = true;
+}
+
+// Shows "text counter" every 10 ms until clr_progress_handler.
+void start_progress(const char *text, const volatile int *counter)
+{
+    if (progress_installed) return;
+    progress_text = text;
+    progress_counter = counter;
+    fflush(stdout);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = progress_handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, &saved_alarm_action);
+    struct itimerval tick;
+    tick.it_interval.tv_sec = 0;
+    tick.it_interval.tv_usec = 10000;
+    tick.it_value = tick.it_interval;
+    setitimer(ITIMER_REAL, &tick, &saved_progress_timer);
+    progress_installed = true;
+}
+
+// Restores the handler and the timer that were in force, and erases the line.
+void clr_progress_handler()
+{
+    if (!progress_installed) return;
+    setitimer(ITIMER_REAL, &saved_progress_timer, nullptr);
+    sigaction(SIGALRM, &saved_alarm_action, nullptr);
+    progress_installed = false;
+    progress_text = nullptr;
+    progress_counter = nullptr;
+    clear_progress_line();
+    fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
 // Helpers on variables and literals
 
 Var *lit2var(int lit)
@@ -1973,6 +2044,45 @@ void expand(int pivot, int best)
     stats.exp_time += seconds() - start;
 }
 
+// `guess` more expansions after each chosen one, of universals drawn at
+// random from the innermost universal block that still has free variables,
+// each within the cost limit. Expansion keeps the formula equivalent, so a
+// guess can only cost time and space, never the verdict. Library jobs leave
+// it off; the draw is seeded per job so runs repeat.
+uint64_t guess_state;
+
+void guess_expansions()
+{
+    for (int g = 0; g < opts.guess; g++) {
+        flush_trail();
+        if (!empty_clause) flush_queue(false);
+        flush_trail();
+        if (empty_clause) return;
+        recompute_blocks();
+        const Scope *block = nullptr;
+        int candidates = 0;
+        for (const Scope *s = last_scope; s && !candidates; s = s->outer) {
+            if (s->type > 0) continue;
+            for (int v = s->first; v; v = vars[v].next)
+                if (vars[v].tag == FREE && !in_outer_block(v)) candidates++;
+            if (candidates) block = s;
+        }
+        if (!block) return;
+        guess_state = guess_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        int pick = static_cast<int>((guess_state >> 33) % static_cast<uint64_t>(candidates));
+        int pivot = 0;
+        for (int v = block->first; v && !pivot; v = vars[v].next)
+            if (vars[v].tag == FREE && !in_outer_block(v) && pick-- == 0) pivot = v;
+        const int limit = opts.axcess == INT_MAX ? INT_MAX : opts.axcess + 1;
+        const int cost = expand_cost_trav(pivot, limit);
+        unmark_expansion_stack();
+        stack.count = 0;
+        if (cost == IMPOSSIBLE || cost > opts.axcess) return;
+        msg("guessed expansion of %d at cost %d", pivot, cost);
+        expand(pivot, cost);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Clause splitting
 
@@ -2226,6 +2336,7 @@ void reset_job()
     iter_clause = nullptr;
     iter_pos = 0;
     memset(&stats, 0, sizeof stats);
+    guess_state = 0x9e3779b97f4a7c15ULL;
 }
 
 void start_job(int n, int m)
@@ -2293,6 +2404,7 @@ int preprocess()
             break;
         }
         expand(pivot, best);
+        guess_expansions();
         flush_trail();
         if (!empty_clause) flush_queue(false);
         flush_trail();
@@ -2822,6 +2934,10 @@ void tamis_stats(void)
     msg("solve time: %.3f", stats.solve_time);
     msg("total time: %.3f", seconds());
 }
+
+void tamis_start_progress(const char *text, const volatile int *counter) { start_progress(text, counter); }
+
+void tamis_clear_progress(void) { clr_progress_handler(); }
 
 void tamis_assume(int lit)
 {

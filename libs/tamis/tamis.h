@@ -68,6 +68,12 @@ void tamis_print (FILE *file);
 /* Prints the statistics of the current job as progress messages. */
 void tamis_stats (void);
 
+/* Stand-alone use: a progress line "c [tamis] <text> <counter>" rewritten
+   every 10 ms from SIGALRM until tamis_clear_progress, which restores the
+   SIGALRM handler and the real-time interval timer that were in force. */
+void tamis_start_progress (const char *text, const volatile int *counter);
+void tamis_clear_progress (void);
+
 /* DepQBF assumptions on the current job's solver. */
 void tamis_assume (int lit);
 void tamis_reset_assumptions (void);

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <fstream>
 
@@ -351,3 +355,47 @@ TEST_F(Tamis, ReaderAndPrinter)
 }
 
 }  // namespace
+
+namespace {
+
+int foreign_alarms;
+void foreignAlarm(int) { foreign_alarms++; }
+
+}  // namespace
+
+// The progress line ticks while shown, ends erased, and leaves the handler
+// and interval timer of its caller as they were.
+TEST(TamisProgress, TicksAndRestoresTheCallersTimer)
+{
+    struct sigaction mine {};
+    mine.sa_handler = foreignAlarm;
+    sigemptyset(&mine.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGALRM, &mine, &before), 0);
+    struct itimerval theirs {};
+    theirs.it_value.tv_sec = 3600;
+    ASSERT_EQ(setitimer(ITIMER_REAL, &theirs, nullptr), 0);
+
+    volatile int counter = 41;
+    testing::internal::CaptureStdout();
+    tamis_start_progress("rounds", &counter);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    counter = 42;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    tamis_clear_progress();
+    const std::string shown = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(shown.find("c [tamis] rounds 42"), std::string::npos);
+    EXPECT_EQ(shown.substr(shown.size() - 72), "\r" + std::string(70, ' ') + "\r");
+    struct sigaction now {};
+    sigaction(SIGALRM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, foreignAlarm);
+    struct itimerval left {};
+    getitimer(ITIMER_REAL, &left);
+    EXPECT_GT(left.it_value.tv_sec, 3000);
+    EXPECT_EQ(foreign_alarms, 0);
+
+    const struct itimerval off {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+}
