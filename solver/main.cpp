@@ -196,7 +196,8 @@ int run(int argc, char** argv)
         if (verdict == nullptr) fatalError("Unexpected result value.");
         std::cout << (verbose ? "[RESULT] " : "") << verdict << '\n';
 
-        if (result == Henkinsolver::SAT && options.skolem_given) writeSkolemFunctions(solver, input_prefix, options, verbose);
+        if (result == Henkinsolver::SAT && options.skolem_given)
+            writeSkolemFunctions(solver, input_prefix, options, verbose);
 
         std::cout << "Total time " << seconds(total.read()) << '\n'
                   << "Total memory consumption " << peakMemory() << '\n'

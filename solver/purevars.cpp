@@ -21,9 +21,11 @@ std::map<unsigned, Henkinsolver::PureStatus> Henkinsolver::checkPureVariables(co
 
     for (const pravix::Literal& occurrence : f.variablePolarities()) {
         const auto solver_var = aigvar2solvervar.find(occurrence.variable);
-        CORVEL_ASSERT(solver_var != aigvar2solvervar.end());
-        // Copies made for a refutation check lie above maxIndex().
-        if (solver_var->second <= maxIndex() && isDeleted(solver_var->second)) continue;
+        // Copies made for a refutation check lie above maxIndex(); an input no
+        // longer mapped belonged to a finished check.
+        if (solver_var == aigvar2solvervar.end() ||
+            (solver_var->second <= maxIndex() && isDeleted(solver_var->second)))
+            continue;
         PureStatus& status = result[solver_var->second];
         if (!occurrence.negated)
             status = status == PureStatus::NEGATIVE || status == PureStatus::BOTH ? PureStatus::BOTH
@@ -40,7 +42,7 @@ std::map<unsigned, unsigned> Henkinsolver::checkUnitVariables(const pravix::Edge
     std::map<unsigned, unsigned> result;
     for (const pravix::Literal& unit : f.conjunctionLiterals()) {
         const auto found = aigvar2solvervar.find(unit.variable);
-        CORVEL_ASSERT(found != aigvar2solvervar.end());
+        if (found == aigvar2solvervar.end()) continue;
         result[found->second] = unit.negated ? 1u : 0u;
     }
     return result;

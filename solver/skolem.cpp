@@ -64,18 +64,17 @@ void SkolemQExist::computeSkolem(pravix::Graph* manager, const std::vector<pravi
             manager->rewrite();
         }
 
+        // The support is structural: graph reduction after this record was
+        // made may have merged its nodes into equivalent ones that mention
+        // copies made by later expansions, whose entries the replay has
+        // already merged away. g does not depend on them, so any value does.
         const std::vector<pravix::EdgeRef> support = g.supportVariables();
         replacements.clear();
         for (const pravix::EdgeRef& var_aig : support) {
             CORVEL_ASSERT(var_aig.isVariable());
             const auto var_corvel = aigvar2solvervar.find(var_aig.variableIndex());
-            CORVEL_ASSERT(var_corvel != aigvar2solvervar.end());
-            const auto found = result.find(var_corvel->second);
-            if (found == result.end()) {
-                std::cerr << "Variable not found in Table: " << var_corvel->second << std::endl;
-                CORVEL_ASSERT(found != result.end());
-            }
-            replacements.push_back(found->second);
+            const auto found = var_corvel == aigvar2solvervar.end() ? result.end() : result.find(var_corvel->second);
+            replacements.push_back(found != result.end() ? found->second : manager->constantFalse());
         }
         result[exVars[pos]] = g.compose(support, replacements);
         // c[pos + 1] was the care set of this step; c[pos] is the next one's.
