@@ -399,7 +399,10 @@ public:
     bool _sweepTargetSet = false;
     Node* _sweepTarget = nullptr;
     bool _sweepTargetInverted = false;
-    bool _sweepAfterQuantification = true;
+    // Off: the sweep after every quantification step builds BDDs of large
+    // cones (up to the bridge's time limit each) and costs more runs than it
+    // saves; the forced and explicit sweeps stay available.
+    bool _sweepAfterQuantification = false;
     std::unique_ptr<bdd::Manager> _bddManager;
     std::uint64_t _sweepNodeLimit = 100;
     double _sweepLimitDecay = 0.01;
