@@ -242,8 +242,17 @@ public:
     SatValue fastVerification();
 
     // --- Skolem functions (skolem.cpp) ---
+    // The prefix as read, before any step changed it: certificates are
+    // checked against it. Index 0 is unused.
+    struct InputPrefix {
+        std::vector<bool> existential;
+        std::vector<std::set<unsigned>> dependencies;
+    };
+    InputPrefix inputPrefix() const;
     // One function per index 0..skolem_max_index; consumes the Skolem trail.
-    std::vector<pravix::EdgeRef> computeSkolemFunctions();
+    // An existential's function mentions only inputs of its dependency set in
+    // `input`.
+    std::vector<pravix::EdgeRef> computeSkolemFunctions(const InputPrefix& input);
     std::size_t getNumSkolemRecords() const { return skolem_data.size(); }
 
     // --- statistics ---

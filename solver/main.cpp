@@ -59,12 +59,13 @@ void checkCreatable(const std::string& name)
         throw UserError(cannotOpenForWriting(name));
 }
 
-void writeSkolemFunctions(Henkinsolver& solver, const RunOptions& options, bool verbose)
+void writeSkolemFunctions(Henkinsolver& solver, const Henkinsolver::InputPrefix& input, const RunOptions& options,
+                          bool verbose)
 {
     Stopwatch watch;
     watch.start();
     if (verbose) std::cout << "Computing Skolem functions ... " << std::flush;
-    const std::vector<pravix::EdgeRef> functions = solver.computeSkolemFunctions();
+    const std::vector<pravix::EdgeRef> functions = solver.computeSkolemFunctions(input);
     if (verbose)
         std::cout << "finished." << std::endl
                   << "Writing Skolem functions to file " << options.skolem_file << " ... " << std::flush;
@@ -135,6 +136,8 @@ int run(int argc, char** argv)
         }
 
         readDQBFFile(solver, options.input_file);
+        const Henkinsolver::InputPrefix input_prefix =
+            options.skolem_given ? solver.inputPrefix() : Henkinsolver::InputPrefix();
         if (verbose) {
             std::cout << "[PARSER] Number of universal variables: " << solver.getNumUnivVars() << '\n'
                       << "[PARSER] Number of existential variables: " << solver.getNumExistentials() << '\n'
@@ -193,7 +196,8 @@ int run(int argc, char** argv)
         if (verdict == nullptr) fatalError("Unexpected result value.");
         std::cout << (verbose ? "[RESULT] " : "") << verdict << '\n';
 
-        if (result == Henkinsolver::SAT && options.skolem_given) writeSkolemFunctions(solver, options, verbose);
+        if (result == Henkinsolver::SAT && options.skolem_given)
+            writeSkolemFunctions(solver, input_prefix, options, verbose);
 
         std::cout << "Total time " << seconds(total.read()) << '\n'
                   << "Total memory consumption " << peakMemory() << '\n'

@@ -4,6 +4,11 @@
 // variable's occurrence polarities, one walk over the top-level conjunction
 // gives the unit literals. The semantic pass decides the same questions
 // exactly, one variable at a time, from its two cofactors.
+//
+// Structure is not support: graph reduction may replace a node by an
+// equivalent one whose cone still mentions variables that have left the
+// formula (they cannot change its value). Such occurrences are ignored, so a
+// removed variable always reads as irrelevant.
 #include "assertion.hpp"
 #include "henkinsolver.hpp"
 
@@ -16,7 +21,11 @@ std::map<unsigned, Henkinsolver::PureStatus> Henkinsolver::checkPureVariables(co
 
     for (const pravix::Literal& occurrence : f.variablePolarities()) {
         const auto solver_var = aigvar2solvervar.find(occurrence.variable);
-        CORVEL_ASSERT(solver_var != aigvar2solvervar.end());
+        // Copies made for a refutation check lie above maxIndex(); an input no
+        // longer mapped belonged to a finished check.
+        if (solver_var == aigvar2solvervar.end() ||
+            (solver_var->second <= maxIndex() && isDeleted(solver_var->second)))
+            continue;
         PureStatus& status = result[solver_var->second];
         if (!occurrence.negated)
             status = status == PureStatus::NEGATIVE || status == PureStatus::BOTH ? PureStatus::BOTH
@@ -33,7 +42,7 @@ std::map<unsigned, unsigned> Henkinsolver::checkUnitVariables(const pravix::Edge
     std::map<unsigned, unsigned> result;
     for (const pravix::Literal& unit : f.conjunctionLiterals()) {
         const auto found = aigvar2solvervar.find(unit.variable);
-        CORVEL_ASSERT(found != aigvar2solvervar.end());
+        if (found == aigvar2solvervar.end()) continue;
         result[found->second] = unit.negated ? 1u : 0u;
     }
     return result;
@@ -58,7 +67,6 @@ bool Henkinsolver::quantifyAllVarPureSyntactic()
     std::vector<pravix::EdgeRef> literals;
     for (const auto& pure : checkPureVariables(h_aig)) {
         const unsigned var = pure.first;
-        CORVEL_ASSERT(!isDeleted(pure.first) || pure.second == PureStatus::IRRELEVANT);
         if (isDeleted(var) || pure.second == PureStatus::BOTH) continue;
         const bool universal = isUniversal(var);
         if (pure.second == PureStatus::IRRELEVANT) {

@@ -64,18 +64,17 @@ void SkolemQExist::computeSkolem(pravix::Graph* manager, const std::vector<pravi
             manager->rewrite();
         }
 
+        // The support is structural: graph reduction after this record was
+        // made may have merged its nodes into equivalent ones that mention
+        // copies made by later expansions, whose entries the replay has
+        // already merged away. g does not depend on them, so any value does.
         const std::vector<pravix::EdgeRef> support = g.supportVariables();
         replacements.clear();
         for (const pravix::EdgeRef& var_aig : support) {
             CORVEL_ASSERT(var_aig.isVariable());
             const auto var_corvel = aigvar2solvervar.find(var_aig.variableIndex());
-            CORVEL_ASSERT(var_corvel != aigvar2solvervar.end());
-            const auto found = result.find(var_corvel->second);
-            if (found == result.end()) {
-                std::cerr << "Variable not found in Table: " << var_corvel->second << std::endl;
-                CORVEL_ASSERT(found != result.end());
-            }
-            replacements.push_back(found->second);
+            const auto found = var_corvel == aigvar2solvervar.end() ? result.end() : result.find(var_corvel->second);
+            replacements.push_back(found != result.end() ? found->second : manager->constantFalse());
         }
         result[exVars[pos]] = g.compose(support, replacements);
         // c[pos + 1] was the care set of this step; c[pos] is the next one's.
@@ -119,7 +118,40 @@ void Henkinsolver::pushSkolemUnitPure(unsigned var, bool value)
     skolem_data.push_back(std::make_unique<SkolemUnitPure>(var, !value));
 }
 
-std::vector<pravix::EdgeRef> Henkinsolver::computeSkolemFunctions()
+Henkinsolver::InputPrefix Henkinsolver::inputPrefix() const
+{
+    InputPrefix prefix;
+    prefix.existential.assign(maxIndex() + 1, false);
+    prefix.dependencies.resize(maxIndex() + 1);
+    for (unsigned var = 1; var <= maxIndex(); ++var) {
+        if (!isExistential(var)) continue;
+        prefix.existential[var] = true;
+        prefix.dependencies[var] = getDependencies(var);
+    }
+    return prefix;
+}
+
+namespace {
+
+// Graph reduction may give a function an equivalent structure that still
+// mentions inputs it does not depend on, universals outside its dependency set
+// among them: the function is right, but a checker that reads the certificate's
+// structure rejects it. Fixing such inputs to 0 changes no value and removes
+// them from the cone.
+pravix::EdgeRef restrictToDependencies(const pravix::EdgeRef& f, const std::set<unsigned>& dependencies,
+                                       const std::map<unsigned, unsigned>& aigvar2solvervar)
+{
+    std::vector<pravix::EdgeRef> outside;
+    for (const pravix::EdgeRef& input : f.supportVariables()) {
+        const auto var = aigvar2solvervar.find(static_cast<unsigned>(input.variableIndex()));
+        if (var == aigvar2solvervar.end() || dependencies.count(var->second) == 0) outside.push_back(!input);
+    }
+    return outside.empty() ? f : f.cofactor(outside);
+}
+
+}  // namespace
+
+std::vector<pravix::EdgeRef> Henkinsolver::computeSkolemFunctions(const InputPrefix& input)
 {
     CORVEL_ASSERT(solution_status == SAT);
     SkolemTable table;
@@ -142,7 +174,13 @@ std::vector<pravix::EdgeRef> Henkinsolver::computeSkolemFunctions()
     for (unsigned var = 1; var <= skolem_max_index; ++var) {
         CORVEL_ASSERT(result.size() == var);
         const auto found = table.find(var);
-        result.push_back(found != table.end() ? found->second : h_aig_obj->constantTrue());
+        if (found == table.end()) {
+            result.push_back(h_aig_obj->constantTrue());
+        } else if (var < input.existential.size() && input.existential[var]) {
+            result.push_back(restrictToDependencies(found->second, input.dependencies[var], aigvar2solvervar));
+        } else {
+            result.push_back(found->second);
+        }
     }
     return result;
 }

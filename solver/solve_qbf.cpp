@@ -40,9 +40,14 @@ void Henkinsolver::recordSatisfyingAssignment(const pravix::EdgeRef& f)
 {
     const auto assign = f.satisfyingAssignment(false);
     CORVEL_ASSERT(assign.first == true);
+    // The support is structural: after graph reduction it may mention
+    // variables that have left the formula (universals among them), which f
+    // does not depend on and which must keep the functions they already have.
     for (const int aig_var : f.support()) {
         const auto corvel_var_iter = aigvar2solvervar.find(static_cast<unsigned>(aig_var));
-        CORVEL_ASSERT(corvel_var_iter != aigvar2solvervar.cend());
+        if (corvel_var_iter == aigvar2solvervar.cend()) continue;
+        const unsigned var = corvel_var_iter->second;
+        if (var > maxIndex() || isDeleted(var) || isUniversal(var)) continue;
         pushSkolemUnitPure(corvel_var_iter->second,
                            assign.second.get(static_cast<std::size_t>(aig_var)) != pravix::VariableAssignment::False);
     }

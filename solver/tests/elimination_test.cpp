@@ -91,8 +91,9 @@ TEST(Skolem, ExpansionReplayGivesAnIfThenElseAndDropsTheCopy)
     s.setQuantOrder(Henkinsolver::NAIVE);
     // e2 must equal u1.
     read(s, "p cnf 2 2\na 1 0\nd 2 1 0\n-1 2 0\n1 -2 0\n");
+    const Henkinsolver::InputPrefix input = s.inputPrefix();
     EXPECT_EQ(s.solve(), Henkinsolver::SAT);
-    const std::vector<pravix::EdgeRef> f = s.computeSkolemFunctions();
+    const std::vector<pravix::EdgeRef> f = s.computeSkolemFunctions(input);
     ASSERT_EQ(f.size(), 3u);
     EXPECT_TRUE(f[0].isOne());
     EXPECT_TRUE(f[2].equivalent(f[1])) << "the Skolem function of 2 is u1";

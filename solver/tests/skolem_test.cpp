@@ -72,6 +72,66 @@ TEST(Skolem, SatisfiableFormulasGetACheckedCertificateCoveringEveryIndex)
     }
 }
 
+// A random formula whose graph reduction merges nodes into equivalent ones
+// that mention variables already removed from the matrix: the unit and pure
+// detection must not take them for variables of the formula, and the
+// certificate must pass the checker's structural test of the dependency sets
+// as well as its semantic one.
+TEST(Skolem, ReductionLeavesNoRemovedVariableInTheCertificate)
+{
+    if (toolsDir().empty()) GTEST_SKIP() << "the checker is not available";
+    TempDir dir;
+    const std::string formula = dir.write("f.dqdimacs",
+    "p cnf 16 25\n"
+    "a 5 11 10 1 7 13 0\n"
+    "d 2 5 11 0\n"
+    "d 3 1 5 7 10 11 13 0\n"
+    "d 4 5 7 11 13 0\n"
+    "d 6 5 7 11 13 0\n"
+    "d 8 1 10 11 13 0\n"
+    "d 9 5 10 13 0\n"
+    "d 12 7 10 0\n"
+    "d 14 5 11 0\n"
+    "d 15 1 5 7 10 0\n"
+    "d 16 1 5 7 10 13 0\n"
+    "1 6 -16 0\n"
+    "-6 -11 13 0\n"
+    "6 -9 12 0\n"
+    "1 8 -15 0\n"
+    "-3 -13 -16 0\n"
+    "-5 -12 13 0\n"
+    "2 -4 -7 0\n"
+    "4 -9 -16 0\n"
+    "13 15 -16 0\n"
+    "-5 14 -15 0\n"
+    "-3 -12 -13 0\n"
+    "3 -8 -12 0\n"
+    "1 4 -16 0\n"
+    "4 -7 -13 0\n"
+    "6 12 14 0\n"
+    "1 8 -16 0\n"
+    "-2 8 15 0\n"
+    "2 -3 12 0\n"
+    "2 7 9 0\n"
+    "5 8 -10 0\n"
+    "-4 8 -15 0\n"
+    "12 13 -15 0\n"
+    "1 4 8 0\n"
+    "1 10 -16 0\n"
+    "-7 -9 -16 0\n");
+    const std::string certificate = dir.path() + "/s.aig";
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--preprocess", "0"}, {"--preprocess", "0", "--unitpure", "0"}}) {
+        std::vector<std::string> args{"-q", "--skolem", certificate};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(formula);
+        ::unlink(certificate.c_str());
+        const RunResult run = runCorvel(args);
+        ASSERT_EQ(run.status, 10) << options.size() << run.err;
+        EXPECT_EQ(certcheck(formula, certificate), 0) << options.size();
+    }
+}
+
 TEST(Skolem, FactoringReportsEachVariableAlsoWhenQuiet)
 {
     TempDir dir;

@@ -291,7 +291,9 @@ public:
     void initBDDManager();
     bdd::Bdd buildBDDfromAIG(Node* n);
     bdd::Bdd buildBDDfromAIGlimited(Node* n, double factor);
-    InternalEdgeRef createAIG(bdd::Bdd f);
+    // With a target (a node computing f), the last AND of f's root offers its
+    // node to the target through the replacement hook of the AND operation.
+    InternalEdgeRef createAIG(bdd::Bdd f, Node* target = nullptr);
     std::vector<bdd::Bdd> computeBDD(const std::vector<EdgeRef>& roots, bdd::Manager* dd,
                                      const std::map<int, bdd::Bdd>& varBdds) const;
     // The BDD package counts its time limit from the creation of its manager; the
@@ -397,7 +399,10 @@ public:
     bool _sweepTargetSet = false;
     Node* _sweepTarget = nullptr;
     bool _sweepTargetInverted = false;
-    bool _sweepAfterQuantification = true;
+    // Off: the sweep after every quantification step builds BDDs of large
+    // cones (up to the bridge's time limit each) and costs more runs than it
+    // saves; the forced and explicit sweeps stay available.
+    bool _sweepAfterQuantification = false;
     std::unique_ptr<bdd::Manager> _bddManager;
     std::uint64_t _sweepNodeLimit = 100;
     double _sweepLimitDecay = 0.01;

@@ -184,7 +184,7 @@ bdd::Bdd Manager::buildBDDfromAIGlimited(Node* n, double factor) { return buildB
 
 // If-then-else of each BDD node in AND nodes, with a constant branch folded;
 // an edge is dropped as soon as the last BDD node using it has been built.
-InternalEdgeRef Manager::createAIG(bdd::Bdd f) {
+InternalEdgeRef Manager::createAIG(bdd::Bdd f, Node* target) {
     bdd::Manager& dd = *_bddManager;
     const bdd::Bdd one = bdd::Manager::one();
     const bdd::Bdd zero = bdd::Manager::zero();
@@ -262,20 +262,36 @@ InternalEdgeRef Manager::createAIG(bdd::Bdd f) {
             continue;
         }
         const InternalEdgeRef xv = variableInternal(var);
+        // At the root, the last AND goes through the replacement hook; its
+        // result denotes the root's function complemented by `invert`.
+        const bool hooked = target != nullptr && x == f.regular();
+        auto lastAnd = [&](const InternalEdgeRef& a, const InternalEdgeRef& b, bool invert) {
+            if (!hooked)
+                return a & b;
+            _sweepTargetSet = true;
+            _sweepTarget = target;
+            _sweepTargetInverted = invert;
+            InternalEdgeRef r = a & b;
+            _sweepTargetSet = false;
+            _sweepTarget = nullptr;
+            _sweepTargetInverted = false;
+            return r;
+        };
+        const bool c = f.isComplement();
         InternalEdgeRef r;
         {
             const InternalEdgeRef& t = edges.at(T.bits());
             const InternalEdgeRef e = edges.at(E.regular().bits()).notIf(E.isComplement());
             if (E == zero) {
-                r = t & xv;
+                r = lastAnd(t, xv, c);
             } else if (E == one) {
-                r = !((!t) & xv);
+                r = !lastAnd(!t, xv, !c);
             } else if (T == one) {
-                r = !((!e) & (!xv));
+                r = !lastAnd(!e, !xv, !c);
             } else {
                 const InternalEdgeRef a1 = (!xv) & (!e);
                 const InternalEdgeRef a2 = xv & (!t);
-                r = (!a2) & (!a1);
+                r = lastAnd(!a2, !a1, c);
             }
         }
         edges.emplace(x.bits(), std::move(r));

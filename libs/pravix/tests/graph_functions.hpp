@@ -14,6 +14,23 @@
 
 namespace tt {
 
+// Registers an AND node of (p, q) as the rewriting engine would, without any
+// lookup or rule: this is how duplicates and degenerate nodes arise. The
+// operands are taken in the given order.
+inline pravix::InternalEdgeRef registerRaw(pravix::Manager& m, const pravix::InternalEdgeRef& p,
+                                           const pravix::InternalEdgeRef& q) {
+    pravix::Node* n = m.newNode(p, q);
+    n->_index = m.nextIndex();
+    m.ref(p.node());
+    m.ref(q.node());
+    m._unreduced += 1;
+    if (m.simCreation())
+        m._simTable.insert(n);
+    m.addToNodesList(n);
+    m._uniqueTable.insert(n);
+    return pravix::InternalEdgeRef(n, false);
+}
+
 // Evaluates a graph edge over all 2^n assignments of variables 0..n-1.
 inline Table evaluate(const pravix::Edge& e, unsigned n) {
     if (e.isConstant())

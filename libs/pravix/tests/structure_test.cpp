@@ -27,20 +27,7 @@ protected:
             v.push_back(m.addVariable(name));
     }
     ~Structure() override { v.clear(); }
-    // Registers an AND node of (p, q) as the rewriting engine would, without
-    // any lookup or rule: this is how duplicates and degenerate nodes arise.
-    InternalEdgeRef registerRaw(const InternalEdgeRef& p, const InternalEdgeRef& q) {
-        Node* n = m.newNode(p, q);
-        n->_index = m.nextIndex();
-        m.ref(p.node());
-        m.ref(q.node());
-        m._unreduced += 1;
-        if (m.simCreation())
-            m._simTable.insert(n);
-        m.addToNodesList(n);
-        m._uniqueTable.insert(n);
-        return InternalEdgeRef(n, false);
-    }
+    InternalEdgeRef registerRaw(const InternalEdgeRef& p, const InternalEdgeRef& q) { return tt::registerRaw(m, p, q); }
     Table table(const Edge& e) { return tt::evaluate(e, 4); }
 
     Manager m;
@@ -266,26 +253,28 @@ TEST_F(Structure, SimulationBookkeeping) {
     EXPECT_EQ(m._counterExamples.size(), 2u);
 }
 
-TEST_F(Structure, ReductionInterfaceLeavesTheGraphAlone) {
+TEST_F(Structure, ReductionInterfaceKeepsSwitchesAndFunctions) {
     const EdgeRef f = (v[0] & v[1]) | (v[2] ^ v[3]);
-    const std::uint64_t nodes = m.nodeCount();
     const Table before = tt::evaluate(f, 4);
     m.rewrite();
     EXPECT_FALSE(m.automaticFRAIGing());
     EXPECT_TRUE(m.simCreation());
+    EXPECT_TRUE(tt::evaluate(f, 4) == before);
     m._fraigTimedOut = true;
-    const std::uint64_t unreduced = m.unreducedCount();
     m.makeFRAIG(30.0);
     EXPECT_FALSE(m.fraigTimedOut());
-    EXPECT_EQ(m.unreducedCount(), unreduced);
+    EXPECT_EQ(m.unreducedCount(), 0u);
     for (Node* n = m.firstNode(); n != nullptr; n = n->nextNode())
-        EXPECT_EQ(n->isReduced(), n->isVar());
+        EXPECT_TRUE(n->isReduced());
     InternalEdgeRef e = f.getInternal();
-    EXPECT_EQ(m.bddSweep(e, true), 0);
+    const int swept = m.bddSweep(e, true);
+    EXPECT_TRUE(swept == 1 || swept == 3) << swept;
     EXPECT_EQ(e.word(), f.getInternal().word());
-    EXPECT_EQ(m.nodeCount(), nodes);
     EXPECT_TRUE(tt::evaluate(f, 4) == before);
-    EXPECT_EQ(m._rewritingManager.localRewriteCone(f).getInternal().word(), f.getInternal().word());
+    testing::internal::CaptureStdout();
+    const EdgeRef local = m._rewritingManager.localRewriteCone(f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(tt::evaluate(local, 4) == before);
 }
 
 TEST_F(Structure, DebugAndUnderEverySwitch) {
