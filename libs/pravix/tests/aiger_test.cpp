@@ -255,7 +255,7 @@ TEST(AigerExternalReaders, AbcReadsOurFilesAndFindsThemEquivalentToTheTruthTable
 // certificate for "forall 1 2 exists 3: 3 <-> (1 and 2)", inputs named i_<var>,
 // outputs o_0 .. o_3 with o_0 constant true.
 TEST(AigerExternalReaders, CertificateCheckerReadsOurBinaryFiles) {
-    const std::string checker = "/work/shared/tools/dqbf-certcheck";
+    const std::string checker = std::string(CORVEL_SHARED_TOOLS) + "/dqbf-certcheck";
     if (!tools::executable(checker) || !tools::executable("/usr/bin/cadical"))
         GTEST_SKIP() << "dqbf-certcheck or cadical is not available";
     tools::TempDir dir;
