@@ -114,19 +114,15 @@ public:
     void hiddenLiteralAddition(std::size_t k, std::vector<int>& added)
     {
         ExtendedClause& K = _clauses[k];
-        if (_visited.size() < _clauses.size()) _visited.resize(_clauses.size(), 0);
+        _listed.resize(_clauses.size(), false);
         bool grew = true;
         while (grew) {
             grew = false;
-            if (++_epoch == 0) {
-                std::fill(_visited.begin(), _visited.end(), 0);
-                _epoch = 1;
-            }
             _candidates.assign(_units.begin(), _units.end());
             for (const int y : K._literalSet)
                 for (const std::uint32_t p : _occurrences[y])
-                    if (_visited[p] != _epoch) {
-                        _visited[p] = _epoch;
+                    if (!_listed[p]) {
+                        _listed[p] = true;
                         _candidates.push_back(p);
                     }
             for (const std::uint32_t p : _candidates) {
@@ -144,6 +140,7 @@ public:
                     grew = true;
                 }
             }
+            for (const std::uint32_t p : _candidates) _listed[p] = false;
         }
     }
 
@@ -211,8 +208,7 @@ public:
     int _blockedByLiteral = 0;
     std::vector<std::uint32_t> _units;
     std::vector<std::uint32_t> _candidates;
-    std::vector<std::uint32_t> _visited;
-    std::uint32_t _epoch = 0;
+    std::vector<bool> _listed;
 
 private:
     void index(const ExtendedClause& clause)

@@ -2051,12 +2051,18 @@ void expand(int pivot, int best)
 // it off; the draw is seeded per job so runs repeat.
 uint64_t guess_state;
 
+// Propagates the units and subsumptions an expansion left behind.
+void settle_after_expansion()
+{
+    flush_trail();
+    if (!empty_clause) flush_queue(false);
+    flush_trail();
+}
+
 void guess_expansions()
 {
     for (int g = 0; g < opts.guess; g++) {
-        flush_trail();
-        if (!empty_clause) flush_queue(false);
-        flush_trail();
+        settle_after_expansion();
         if (empty_clause) return;
         recompute_blocks();
         const Scope *block = nullptr;
@@ -2405,9 +2411,7 @@ int preprocess()
         }
         expand(pivot, best);
         guess_expansions();
-        flush_trail();
-        if (!empty_clause) flush_queue(false);
-        flush_trail();
+        settle_after_expansion();
         if (empty_clause) flush_first = false;
     }
     msg(res == 10 ? "definitely SATISFIABLE" : res == 20 ? "definitely UNSATISFIABLE" : "unknown status");
