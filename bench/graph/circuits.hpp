@@ -2,6 +2,9 @@
 #pragma once
 
 #include "core/manager.hpp"
+#include "sim/sim_vector.hpp"
+
+#include <malloc.h>
 
 #include <ctime>
 #include <vector>
@@ -16,6 +19,13 @@ inline double cpuSeconds() {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// Bytes in use: the heap, blocks mapped on their own (large tables; uordblks
+// omits them) and the slabs of the simulation vectors.
+inline std::size_t heapBytes() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd + pravix::SimVector::slabBytes();
 }
 
 inline E orE(const E& a, const E& b) { return !((!a) & (!b)); }

@@ -5,8 +5,6 @@
 //   graph_bench [width [on|off]]   (default: 32, both modes)
 #include "circuits.hpp"
 
-#include <malloc.h>
-
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -55,13 +53,6 @@ std::vector<E> treeMultiplier(const std::vector<E>& a, const std::vector<E>& b) 
         carry = c;
     }
     return out;
-}
-
-// Bytes in use: the heap, blocks mapped on their own (large tables; uordblks
-// omits them) and the slabs of the simulation vectors.
-std::size_t heapBytes() {
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd + pravix::SimVector::slabBytes();
 }
 
 struct Result {

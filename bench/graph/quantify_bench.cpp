@@ -1,13 +1,20 @@
 // Quantifies the inputs of a graph one by one through the hybrid procedure,
 // with the arguments the solver's elimination step uses, and reports the CPU
-// time and the node counts of every step.
+// time and the node counts of every step. With "cofactor" first, all inputs
+// are quantified by Shannon steps in one call, as the QBF stage quantifies a
+// block, and the report gives the peak resident memory per node of the
+// largest live-node count.
 //   quantify_bench product <width>          exists a, b . (a * b == c): the
 //                                           a and b inputs of a W x W array
 //                                           multiplier, c left free
 //   quantify_bench random <inputs> <ands> <seed>
 //                                           a random graph; every input
+//   quantify_bench cofactor product|random ...
 #include "circuits.hpp"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +54,32 @@ void quantifyOneByOne(Manager& m, EdgeRef root, const std::vector<EdgeRef>& vars
                 root.isConstant() ? 0 : root.nodeCount());
 }
 
+bool cofactorSteps = false;
+
+// One call for the whole list, as the QBF stage quantifies a block.
+void cofactorBlock(Manager& m, EdgeRef root, const std::vector<EdgeRef>& vars) {
+    std::printf("  start: %zu root nodes, %llu live nodes, %.1f MB in use\n", root.nodeCount(),
+                static_cast<unsigned long long>(m.nodeCount()), double(heapBytes()) / 1e6);
+    pravix::Statistics& s = pravix::Statistics::instance();
+    s.maxNodes = m.nodeCount();
+    const double start = cpuSeconds();
+    root = root.existentialQ(vars);
+    const double seconds = cpuSeconds() - start;
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("  %.3f s, final root %zu nodes, largest live count %llu, peak resident %.1f MB, %.0f bytes per "
+                "node of the largest live count\n",
+                seconds, root.isConstant() ? 0 : root.nodeCount(), static_cast<unsigned long long>(s.maxNodes),
+                double(ru.ru_maxrss) / 1e3, double(ru.ru_maxrss) * 1024.0 / double(s.maxNodes));
+}
+
+void quantifyInputs(Manager& m, EdgeRef root, const std::vector<EdgeRef>& vars) {
+    if (cofactorSteps)
+        cofactorBlock(m, root, vars);
+    else
+        quantifyOneByOne(m, root, vars);
+}
+
 void product(std::size_t w) {
     std::printf("exists a, b . a * b == c, %zu-bit operands, inputs one by one\n", w);
     Manager m;
@@ -67,7 +100,7 @@ void product(std::size_t w) {
         for (std::size_t k = 0; k < p.size(); ++k)
             equal = equal & !xorE(p[k], c[k]);
     }
-    quantifyOneByOne(m, EdgeRef(m.extRefTable(), equal), quantified);
+    quantifyInputs(m, EdgeRef(m.extRefTable(), equal), quantified);
 }
 
 void random(std::size_t inputs, std::size_t ands, unsigned seed) {
@@ -92,12 +125,17 @@ void random(std::size_t inputs, std::size_t ands, unsigned seed) {
     E root = !E();
     for (std::size_t i = 0; i < 8 && i < pool.size(); ++i)
         root = orE(root & pool[pool.size() - 1 - i], pool[pool.size() - 9 - i]);
-    quantifyOneByOne(m, EdgeRef(m.extRefTable(), root), vars);
+    quantifyInputs(m, EdgeRef(m.extRefTable(), root), vars);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "cofactor") {
+        cofactorSteps = true;
+        --argc;
+        ++argv;
+    }
     const std::string kind = argc > 1 ? argv[1] : "product";
     if (kind == "product") {
         product(argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 6);
@@ -106,7 +144,7 @@ int main(int argc, char** argv) {
                argc > 3 ? static_cast<std::size_t>(std::atoi(argv[3])) : 20000,
                argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 1);
     } else {
-        std::fprintf(stderr, "usage: quantify_bench product <width> | random <inputs> <ands> <seed>\n");
+        std::fprintf(stderr, "usage: quantify_bench [cofactor] product <width> | random <inputs> <ands> <seed>\n");
         return 1;
     }
     return 0;

@@ -110,6 +110,8 @@ InternalEdgeRef Manager::registerNode(Node* n) {
     (void)nexti;
     if (_simCreation)
         _simTable.insert(n);
+    else
+        _madeWithoutVector.push_back(n);
     addToNodesList(n);
     _uniqueTable.insert(n);
     return InternalEdgeRef(n, false);

@@ -6,6 +6,9 @@
 #include "cputime.hpp"
 #include "simplestack.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace pravix {
 
 void Manager::recursiveDeref(Node* n) {
@@ -58,12 +61,16 @@ void Manager::reclaim(Node* n) {
     assert(n->refCount() == 0);
     const std::uint64_t deadBefore = _dead;
     static ostrel::SimpleStack<Node*> stk(1024);
+    static std::vector<Node*> revived;
+    revived.clear();
     Statistics& s = Statistics::instance();
     stk.push(n);
     Node* c = n;
     for (;;) {
         if (c->_refCount == 0) {
             assert(!(c->isVar()));
+            if (c->_sim == nullptr)
+                (_simCreation ? revived : _madeWithoutVector).push_back(c);
             c->_refCount = 1;
             ++s.reclaimed;
             --_dead;
@@ -78,6 +85,8 @@ void Manager::reclaim(Node* n) {
             break;
     }
     _reclaimed += deadBefore - _dead;
+    for (Node* r : revived)
+        giveVectors(r);
     assert(n->refCount() == 1);
     n->_refCount = 0;
     --_nodeCount;
@@ -89,6 +98,10 @@ void Manager::garbageCollect() {
     const double start = ostrel::cpuTime();
     _uniqueTable.garbageCollect();
     _simTable.garbageCollect();
+    if (!_madeWithoutVector.empty())
+        _madeWithoutVector.erase(std::remove_if(_madeWithoutVector.begin(), _madeWithoutVector.end(),
+                                                [](Node* x) { return x->_refCount == 0 && !x->isVar(); }),
+                                 _madeWithoutVector.end());
     Node* p = nullptr;
     _lastNode = nullptr;
     Node* n = _nodes;

@@ -57,6 +57,8 @@ InternalEdgeRef Manager::addVariableInternal(const std::string& name) {
     if (_simCreation) {
         n->_sim->generateRandom(_simRandom, SimVector::BinCount);
         _simTable.insert(n);
+    } else {
+        _madeWithoutVector.push_back(n);
     }
     addToNodesList(n);
     const std::uint32_t r1 = static_cast<std::uint32_t>(rand_r(&_tempSimRandom._seed));
@@ -155,17 +157,52 @@ void Manager::toggleSimCreation(bool on) {
     _simCreation = on;
     if (!on)
         return;
-    for (Node* n = _nodes; n != nullptr; n = n->_nextNode) {
-        if (n->_sim != nullptr)
+    // Only the nodes made or revived while creation was off can lack a
+    // vector. Dead ones among them stay without: most are freed unrevived,
+    // and reclaim() gives one to each node it revives.
+    std::vector<Node*> pending;
+    pending.swap(_madeWithoutVector);
+    for (Node* n : pending)
+        if (n->_refCount != 0 || n->isVar())
+            giveVectors(n);
+}
+
+void Manager::giveVectors(Node* n) {
+    if (n->_sim != nullptr)
+        return;
+    // Post-order over the vectorless part of the cone: the parents of a live
+    // node are live, and live nodes lack a vector only when they were made
+    // or revived while creation was off.
+    std::vector<Node*>& stk = _vectorless;
+    stk.clear();
+    stk.push_back(n);
+    while (!stk.empty()) {
+        Node* c = stk.back();
+        if (c->_sim != nullptr) {
+            stk.pop_back();
             continue;
-        n->_sim = newSimVector();
-        if (n->isVar()) {
-            n->_sim->generateRandom(_simRandom, SimVector::BinCount);
-        } else {
-            n->_sim->assignAnd(*n->_parent1.node()->_sim, n->_parent1.isInverted(), *n->_parent2.node()->_sim,
-                               n->_parent2.isInverted(), n->isNAND());
         }
-        _simTable.insert(n);
+        if (c->isVar()) {
+            c->_sim = newSimVector();
+            c->_sim->generateRandom(_simRandom, SimVector::BinCount);
+            _simTable.insert(c);
+            stk.pop_back();
+            continue;
+        }
+        Node* a = c->_parent1.node();
+        Node* b = c->_parent2.node();
+        if (a->_sim == nullptr) {
+            stk.push_back(a);
+            continue;
+        }
+        if (b->_sim == nullptr) {
+            stk.push_back(b);
+            continue;
+        }
+        c->_sim = newSimVector();
+        c->_sim->assignAnd(*a->_sim, c->_parent1.isInverted(), *b->_sim, c->_parent2.isInverted(), c->isNAND());
+        _simTable.insert(c);
+        stk.pop_back();
     }
 }
 

@@ -138,6 +138,8 @@ public:
 
     // ---- In-place quantification (quantify/cofactor_quantify.cpp) -----------
     void existentialQInplace(InternalEdgeRef& f, const InternalEdgeRef& var, bool inner);
+    // The list form of InternalEdgeRef::existentialQ, with vector creation as the caller left it.
+    InternalEdgeRef existentialQList(const InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
     void existentialQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
     void universalQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars);
 
@@ -202,6 +204,9 @@ public:
     void freeNode(Node* n);
     SimVector* newSimVector();
     void freeSimVector(SimVector* v) { _freeSimVectors.push_back(v); }
+    // Gives n, and every node of its cone that lacks one, a vector computed
+    // from the parents and a place in the simulation table.
+    void giveVectors(Node* n);
     int nextIndex() {
         assert(_nextIndex < 0x7fffffff);
         return _nextIndex++;
@@ -369,6 +374,10 @@ public:
     std::uint64_t _reclaimed = 0;
     std::vector<Node*> _freeNodes;
     std::vector<SimVector*> _freeSimVectors;
+    std::vector<Node*> _vectorless; // scratch of giveVectors()
+    // Nodes made or revived while vector creation is off; switching it on
+    // gives the live ones their vectors, without a walk over the whole list.
+    std::vector<Node*> _madeWithoutVector;
     bool _simCreation = true;
     std::vector<Node*> _variables;
     std::map<std::string, std::int32_t> _varMap;

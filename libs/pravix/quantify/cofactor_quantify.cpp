@@ -20,6 +20,25 @@ void afterStep(Manager* m, InternalEdgeRef& r, bool sweep) {
         r.node()->removeRedundantVariables(true);
 }
 
+// Between the steps of a list nothing compares nodes by their vectors (unless
+// each step removes redundant variables, which switches automatic FRAIGing on
+// for a moment), so the intermediate results get none; the result of the list
+// gets its vectors when creation is switched back on.
+class VectorsOffForList {
+public:
+    explicit VectorsOffForList(Manager* m) : _m(m), _saved(m->_simCreation) {
+        if (!m->_automaticFRAIGing && m->settings().redundancy_removal != Settings::REDUNDANCY_QUANTIFICATION)
+            m->toggleSimCreation(false);
+    }
+    ~VectorsOffForList() { _m->toggleSimCreation(_saved); }
+    VectorsOffForList(const VectorsOffForList&) = delete;
+    VectorsOffForList& operator=(const VectorsOffForList&) = delete;
+
+private:
+    Manager* _m;
+    bool _saved;
+};
+
 } // namespace
 
 InternalEdgeRef InternalEdgeRef::existentialQ(const InternalEdgeRef& var, bool inner) const {
@@ -53,7 +72,13 @@ InternalEdgeRef InternalEdgeRef::existentialQ(const std::vector<InternalEdgeRef>
     if (isConstant())
         return *this;
     Manager* m = node()->manager();
-    InternalEdgeRef r = *this;
+    const VectorsOffForList off(m);
+    return m->existentialQList(*this, vars);
+}
+
+InternalEdgeRef Manager::existentialQList(const InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars) {
+    Manager* m = this;
+    InternalEdgeRef r = f;
     const Settings& settings = m->settings();
     if (settings.quantifier_scheduling == Settings::SCHEDULING_NONE) {
         for (std::size_t i = 0; i < vars.size(); ++i) {
@@ -121,10 +146,20 @@ void Manager::existentialQInplace(InternalEdgeRef& f, const InternalEdgeRef& var
         return;
     if (f.node()->refCount() == 1)
         _excludedCandidate = f.node();
+    // Nothing compares the cofactors' nodes while they are built, so they get
+    // no vectors; those still alive at the end of the step get theirs when
+    // creation is switched back on. This keeps the vectors of the nodes that
+    // die within the step from ever being allocated.
+    const bool sim = _simCreation;
+    if (!_automaticFRAIGing)
+        toggleSimCreation(false);
     InternalEdgeRef c1 = f.cofactor(var, false);
     InternalEdgeRef c0 = f.cofactor(!var, false);
     f.clear();
     f = !((!c1) & (!c0));
+    c1.clear();
+    c0.clear();
+    toggleSimCreation(sim);
     _excludedCandidate = nullptr;
     if (!inner && !f.isConstant())
         afterStep(this, f, true);
@@ -133,6 +168,7 @@ void Manager::existentialQInplace(InternalEdgeRef& f, const InternalEdgeRef& var
 void Manager::existentialQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars) {
     if (f.isConstant())
         return;
+    const VectorsOffForList off(this);
     for (const InternalEdgeRef& v : vars) {
         if (f.isConstant())
             break;

@@ -32,6 +32,8 @@ void Manager::recomputeSimulation(bool check) {
     _simTable.clear();
     std::uint64_t changed = 0;
     for (Node* n = _nodes; n != nullptr; n = n->_nextNode) {
+        if (n->_sim == nullptr)
+            continue;
         if (!n->isVar()) {
             if (check) {
                 const SimVector before = *n->_sim;
@@ -72,7 +74,7 @@ void Manager::updateSimTable(bool force) {
         }
         _counterExamples.erase(_counterExamples.begin(), _counterExamples.begin() + 64);
         for (Node* n = _nodes; n != nullptr; n = n->_nextNode)
-            if (!n->isVar())
+            if (!n->isVar() && n->_sim != nullptr)
                 recomputeBin(n, bin);
         _nextSimBin = (_nextSimBin + 1) % 64;
     }
@@ -93,7 +95,7 @@ void Manager::updateSimTable(const VariableAssignment& a) {
         sim.setBin(bin, (sim.bin(bin) & ~std::uint64_t(1)) | (bit ? 1u : 0u));
     }
     for (Node* n = _nodes; n != nullptr; n = n->_nextNode)
-        if (!n->isVar())
+        if (!n->isVar() && n->_sim != nullptr)
             recomputeBin(n, bin);
     _simTable.rebuild(_nodes, true);
     Statistics::instance().simZeroUpdateTime += ostrel::cpuTime() - start;

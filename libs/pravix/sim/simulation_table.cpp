@@ -137,12 +137,17 @@ void SimulationTable::clearAll() {
 }
 
 void SimulationTable::rebuild(Node* first, bool keepClasses) {
+    // Nodes without a vector (dead ones made while creation was off) have
+    // no class.
     if (!keepClasses) {
         for (Node* n = first; n != nullptr; n = n->_nextNode)
-            insert(n);
+            if (n->_sim != nullptr)
+                insert(n);
         return;
     }
     for (Node* n = first; n != nullptr; n = n->_nextNode) {
+        if (n->_sim == nullptr)
+            continue;
         assert(n->_nEqualSim != 0);
         assert(n->_pEqualSim == 0);
         if (n->_nEqualSim == n) {
@@ -152,7 +157,7 @@ void SimulationTable::rebuild(Node* first, bool keepClasses) {
         }
     }
     for (Node* n = first; n != nullptr; n = n->_nextNode) {
-        if (n->_pEqualSim != nullptr)
+        if (n->_sim == nullptr || n->_pEqualSim != nullptr)
             continue;
         Node* remembered = n->_nEqualSim;
         assert(remembered->_nEqualSim != 0);

@@ -34,6 +34,9 @@ protected:
     std::vector<EdgeRef> v;
 };
 
+InternalEdgeRef Or(const InternalEdgeRef& a, const InternalEdgeRef& b) { return !((!a) & (!b)); }
+InternalEdgeRef Xor(const InternalEdgeRef& a, const InternalEdgeRef& b) { return Or(a & !b, (!a) & b); }
+
 TEST_F(Structure, TwoLevelRules) {
     const InternalEdgeRef x = v[0].getInternal(), y = v[1].getInternal(), z = v[2].getInternal();
     const InternalEdgeRef xy = x & y;
@@ -351,6 +354,108 @@ TEST_F(Structure, CollectionTriggerIsStrictlyAboveTheRatio) {
     const InternalEdgeRef miss2 = held[2] & !held[3];
     EXPECT_EQ(pravix::Statistics::instance().garbageCollections, before + 1);
     EXPECT_EQ(m.deadNodeCount(), 0u);
+}
+
+// Nodes made while vector creation is off get vectors when it is switched on
+// only if they are alive then; a dead one gets its vector when a later AND
+// revives it, whether creation is on at that moment or switched on later.
+// Every vector must equal the one computed from the parents, and the
+// simulation table, FRAIG and counterexample updates must cope with the dead
+// vectorless nodes left in the list.
+TEST_F(Structure, VectorsOnlyForNodesAliveWhenCreationReturns) {
+    InternalEdgeRef x = v[0].getInternal(), y = v[1].getInternal(), z = v[2].getInternal(), w = v[3].getInternal();
+    auto consistent = [this]() {
+        testing::internal::CaptureStdout();
+        m.recomputeSimulation(true);
+        return testing::internal::GetCapturedStdout().empty();
+    };
+    m.toggleSimCreation(false);
+    InternalEdgeRef kept = Or(x & y, z & !w);
+    InternalEdgeRef dying = Xor(x, z) & Or(y, w);
+    Node* dyingNode = dying.node();
+    dying.clear();
+    m.toggleSimCreation(true);
+    EXPECT_TRUE(kept.node()->hasSim());
+    EXPECT_FALSE(dyingNode->hasSim());
+    EXPECT_GT(m.deadNodeCount(), 0u);
+    m.checkIntegrity();
+    EXPECT_TRUE(consistent());
+
+    // Revived while creation is on.
+    const Table t = table(Xor(x, z) & Or(y, w));
+    InternalEdgeRef revived = Xor(x, z) & Or(y, w);
+    EXPECT_EQ(revived.node(), dyingNode);
+    EXPECT_TRUE(revived.node()->hasSim());
+    EXPECT_TRUE(table(revived) == t);
+    m.checkIntegrity();
+    EXPECT_TRUE(consistent());
+
+    // Revived while creation is off, then switched on.
+    m.toggleSimCreation(false);
+    InternalEdgeRef second = Or(x, !y) & Xor(z, w);
+    Node* secondNode = second.node();
+    second.clear();
+    m.toggleSimCreation(true);
+    EXPECT_FALSE(secondNode->hasSim());
+    m.toggleSimCreation(false);
+    InternalEdgeRef again = Or(x, !y) & Xor(z, w);
+    EXPECT_EQ(again.node(), secondNode);
+    m.toggleSimCreation(true);
+    EXPECT_TRUE(again.node()->hasSim());
+    m.checkIntegrity();
+    EXPECT_TRUE(consistent());
+
+    // Dead vectorless nodes in the list: counterexample updates, FRAIG.
+    m.toggleSimCreation(false);
+    InternalEdgeRef(Or(x & !z, y & w)).clear();
+    m.toggleSimCreation(true);
+    VariableAssignment a;
+    a.set(1, VariableAssignment::True);
+    for (int i = 0; i < 64; ++i)
+        m.addCounterExample(a);
+    m.updateSimTable(false);
+    m.checkIntegrity();
+    EXPECT_TRUE(consistent());
+    // FRAIG rebuilds the graph: only handles of the table survive it.
+    const EdgeRef handle = (v[0] ^ v[2]) & (v[1] | v[3]);
+    kept.clear();
+    for (InternalEdgeRef* e : {&kept, &revived, &again, &x, &y, &z, &w})
+        e->clear();
+    m.makeFRAIG(30.0);
+    EXPECT_EQ(m.deadNodeCount(), 0u);
+    EXPECT_TRUE(table(handle.getInternal()) == t);
+    m.checkIntegrity();
+}
+
+// A quantification step gives vectors only to the nodes that outlive it.
+TEST_F(Structure, QuantificationStepAllocatesVectorsForSurvivorsOnly) {
+    for (int i = 0; i < 8; ++i)
+        v.push_back(m.addVariable(""));
+    // f = x5 XOR ((x5 AND A) OR B): the positive cofactor builds NOT (A OR B),
+    // and the OR of the cofactors, (NOT A) OR B, no longer needs A OR B.
+    auto chain = [this](std::size_t from) {
+        InternalEdgeRef c = InternalEdgeRef(nullptr, true);
+        for (std::size_t i = from; i < from + 3; ++i)
+            c = c & Or(Xor(v[i].getInternal(), v[i + 1].getInternal()), v[i + 2].getInternal());
+        return c;
+    };
+    const InternalEdgeRef x5 = v[5].getInternal();
+    InternalEdgeRef f = Xor(x5, Or(x5 & chain(0), chain(6)));
+    const Table t = tt::evaluate(f, 12);
+    m.existentialQInplace(f, v[5].getInternal(), true);
+    EXPECT_TRUE(tt::evaluate(f, 12) == (t.cofactor(5, false) | t.cofactor(5, true)));
+    std::size_t deadWithout = 0;
+    for (Node* n = m.firstNode(); n != nullptr; n = n->nextNode()) {
+        if (n->refCount() != 0)
+            EXPECT_TRUE(n->hasSim());
+        else if (!n->hasSim())
+            ++deadWithout;
+    }
+    EXPECT_GT(deadWithout, 0u) << "cofactor nodes that died within the step";
+    m.checkIntegrity();
+    testing::internal::CaptureStdout();
+    m.recomputeSimulation(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Statistics, ReportFormat) {
