@@ -1,29 +1,17 @@
-// Builds an arithmetic circuit, writes it as binary AIGER (for the same run
-// of the other tool) and reduces it with rewriting followed by FRAIG
-// reduction, printing one line:
-//   <name> inputs <i> ands <before> rewrite <after rewrite> fraig <after fraig> seconds <cpu>
+// Builds an arithmetic circuit, writes it as binary AIGER and reduces it
+// (reduce_report.hpp).
 // Circuits: mult<W> (array multiplier), miter<W> (two multipliers with their
 // operands swapped, XOR-ed output by output) and adders<W> (a ripple-carry
 // adder and a carry-select form of the same sum).
-#include "../graph/circuits.hpp"
+#include "reduce_report.hpp"
 
-#include "pravix/edge_ref.hpp"
-#include "core/manager.hpp"
-
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 using graphbench::E;
 
 namespace {
-
-std::size_t andCount(pravix::Manager& m) {
-    m.garbageCollect();
-    return m.nodeCount() - m.variableCount();
-}
 
 std::vector<E> rippleAdd(const std::vector<E>& a, const std::vector<E>& b, E carry) {
     std::vector<E> sum;
@@ -88,29 +76,10 @@ int main(int argc, char** argv) {
         return 255;
     }
     std::vector<pravix::EdgeRef> roots;
-    std::vector<std::string> names;
-    for (const E& e : outs) {
+    for (const E& e : outs)
         roots.emplace_back(m.extRefTable(), e);
-        names.push_back("o" + std::to_string(names.size()));
-    }
     outs.clear();
     a.clear();
     b.clear();
-    {
-        std::ofstream file(argv[2], std::ios::binary);
-        if (!m.exportAIGER(file, roots, names, false)) {
-            std::cerr << "[ERROR] Cannot write " << argv[2] << "\n";
-            return 255;
-        }
-    }
-    const std::size_t before = andCount(m);
-    const double start = graphbench::cpuSeconds();
-    m.rewrite();
-    const std::size_t rewritten = andCount(m);
-    m.makeFRAIG(-1);
-    const std::size_t reduced = andCount(m);
-    const double seconds = graphbench::cpuSeconds() - start;
-    std::printf("%s inputs %zu ands %zu rewrite %zu fraig %zu seconds %.3f\n", name.c_str(), 2 * w, before, rewritten,
-                reduced, seconds);
-    return 0;
+    return reducebench::reduceAndReport(m, name, roots, argv[2]);
 }
