@@ -34,6 +34,22 @@ TEST(Memory, SolvingACompetitionFormulaBeyondTheLimitIsAnError)
     EXPECT_EQ(run.out, "");
 }
 
+TEST(Memory, QuantificationBeyondTheLimitIsAnError)
+{
+    const std::string bench = benchDir();
+    if (bench.empty()) GTEST_SKIP() << "shared benchmark formulas not found";
+    // The graph-based QBF stage of the fast refutation check grows this
+    // graph past 300 MB within a second or two, while it quantifies a block:
+    // nodes, their simulation vectors and the tables may each be the
+    // allocation that fails.
+    for (const unsigned limit : {300u, 700u}) {
+        const RunResult run =
+            runCorvel({"--quiet", bench + "/dqbf/ramsey/R_4_5_25_unsat.dqdimacs"}, "", limit);
+        EXPECT_EQ(run.status, 255) << limit << " MB: " << run.out << run.err;
+        EXPECT_EQ(run.err, kOutOfMemory) << limit << " MB";
+    }
+}
+
 TEST(Memory, ALineThatCannotBeHeldIsRefusedAtItsStart)
 {
     TempDir dir;

@@ -313,7 +313,7 @@ bool Manager::collectCandidates(Node* cls, std::uint64_t key) {
             else
                 _candidates.push_back(m);
         }
-        m = m->_nEqualSim;
+        m = m->_sim->_nEqualSim;
     } while (m != cls);
     std::sort(_candidates.begin(), _candidates.end(), std::greater<Node*>());
     return skipped;
@@ -328,7 +328,7 @@ void Manager::refineCandidates(Node* cls) {
     Node* m = cls;
     do {
         _classMembers.push_back(m);
-        m = m->_nEqualSim;
+        m = m->_sim->_nEqualSim;
     } while (m != cls);
     std::sort(_classMembers.begin(), _classMembers.end(), std::greater<Node*>());
     auto out = std::set_intersection(_candidates.begin(), _candidates.end(), _classMembers.begin(),
@@ -444,7 +444,7 @@ bool Manager::findEquivalent(Node* n, InternalEdgeRef& result) {
     if (found == nullptr) {
         // The hint's inverted link answers directly unless a fold of
         // counterexamples has re-filed the classes since it was found.
-        const bool hintValid = hint != nullptr && hint->_nEqualSimHash != nullptr && *hint->_sim == *n->_sim;
+        const bool hintValid = hint != nullptr && hint->_sim->_nEqualSimHash != nullptr && *hint->_sim == *n->_sim;
         Node* icls = _simTable.lookupInverted(*n->_sim, hintValid ? hint : nullptr);
         if (icls != nullptr) {
             if (collectCandidates(icls, ~n->_tempSim))

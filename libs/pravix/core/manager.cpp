@@ -125,6 +125,7 @@ SimVector* Manager::newSimVector() {
         return new SimVector;
     SimVector* v = _freeSimVectors.back();
     _freeSimVectors.pop_back();
+    v->clearClassLinks();
     return v;
 }
 
@@ -132,11 +133,9 @@ void Manager::addToNodesList(Node* n) {
     if (_lastNode != nullptr) {
         assert(_lastNode->_nextNode == 0);
         _lastNode->_nextNode = n;
-        n->_prevNode = _lastNode;
     } else {
         assert(_nodes == 0);
         _nodes = n;
-        n->_prevNode = nullptr;
     }
     n->_nextNode = nullptr;
     _lastNode = n;

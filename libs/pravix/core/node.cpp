@@ -9,19 +9,16 @@
 namespace pravix {
 
 Node::Node(Manager* m, int variableIndex)
-    : _manager(m), _flags(0), _refCount(0), _index(-variableIndex), _parent1(), _parent2(), _sim(nullptr),
-      _tempSim(0), _nEqualSimHash(nullptr), _pEqualSimHash(nullptr), _nEqualSim(nullptr), _pEqualSim(nullptr),
-      _invertedSimClass(nullptr), _prevNode(nullptr), _nextNode(nullptr), _prevUniqueTableEntry(nullptr),
-      _nextUniqueTableEntry(nullptr), _satVar(-1) {
+    : _manager(m), _flags(0), _refCount(0), _index(-variableIndex), _satVar(-1), _parent1(), _parent2(),
+      _sim(nullptr), _tempSim(0), _nextNode(nullptr), _prevUniqueTableEntry(nullptr),
+      _nextUniqueTableEntry(nullptr) {
     if (m->simCreation())
         _sim = m->newSimVector();
 }
 
 Node::Node(Manager* m, const Edge& p1, const Edge& p2)
-    : _manager(m), _flags(0), _refCount(0), _index(0), _parent1(p1), _parent2(p2), _sim(nullptr), _tempSim(0),
-      _nEqualSimHash(nullptr), _pEqualSimHash(nullptr), _nEqualSim(nullptr), _pEqualSim(nullptr),
-      _invertedSimClass(nullptr), _prevNode(nullptr), _nextNode(nullptr), _prevUniqueTableEntry(nullptr),
-      _nextUniqueTableEntry(nullptr), _satVar(-1) {
+    : _manager(m), _flags(0), _refCount(0), _index(0), _satVar(-1), _parent1(p1), _parent2(p2), _sim(nullptr),
+      _tempSim(0), _nextNode(nullptr), _prevUniqueTableEntry(nullptr), _nextUniqueTableEntry(nullptr) {
     if (m->simCreation())
         _sim = m->newSimVector();
     computeSimulation();
@@ -35,9 +32,6 @@ void Node::reinit(Manager* m, const Edge& p1, const Edge& p2) {
     _parent1 = p1;
     _parent2 = p2;
     computeSimulation();
-    _nEqualSimHash = nullptr;
-    _nEqualSim = nullptr;
-    _prevNode = nullptr;
     _nextNode = nullptr;
     _satVar = -1;
 }

@@ -122,20 +122,14 @@ public:
     std::uint32_t _flags;
     std::int32_t _refCount;
     std::int32_t _index;
+    std::int32_t _satVar;
     Edge _parent1;
     Edge _parent2;
-    SimVector* _sim;
+    SimVector* _sim; // also holds the node's links in its simulation class
     std::uint64_t _tempSim;
-    Node* _nEqualSimHash;
-    Node* _pEqualSimHash;
-    Node* _nEqualSim;
-    Node* _pEqualSim;
-    Node* _invertedSimClass;
-    Node* _prevNode;
     Node* _nextNode;
     Node* _prevUniqueTableEntry;
     Node* _nextUniqueTableEntry;
-    std::int32_t _satVar;
 
 private:
     void computeSimulation();

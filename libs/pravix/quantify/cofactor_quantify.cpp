@@ -23,21 +23,15 @@ void afterStep(Manager* m, InternalEdgeRef& r, bool sweep) {
 // Between the steps of a list nothing compares nodes by their vectors (unless
 // each step removes redundant variables, which switches automatic FRAIGing on
 // for a moment), so the intermediate results get none; the result of the list
-// gets its vectors when creation is switched back on.
-class VectorsOffForList {
-public:
-    explicit VectorsOffForList(Manager* m) : _m(m), _saved(m->_simCreation) {
-        if (!m->_automaticFRAIGing && m->settings().redundancy_removal != Settings::REDUNDANCY_QUANTIFICATION)
-            m->toggleSimCreation(false);
-    }
-    ~VectorsOffForList() { _m->toggleSimCreation(_saved); }
-    VectorsOffForList(const VectorsOffForList&) = delete;
-    VectorsOffForList& operator=(const VectorsOffForList&) = delete;
-
-private:
-    Manager* _m;
-    bool _saved;
-};
+// gets its vectors when creation is switched back on. Switching back on
+// allocates, so it is no destructor's work: after an exception creation stays
+// off, which is a consistent state.
+bool vectorsOffForList(Manager* m) {
+    const bool saved = m->_simCreation;
+    if (!m->_automaticFRAIGing && m->settings().redundancy_removal != Settings::REDUNDANCY_QUANTIFICATION)
+        m->toggleSimCreation(false);
+    return saved;
+}
 
 } // namespace
 
@@ -72,8 +66,10 @@ InternalEdgeRef InternalEdgeRef::existentialQ(const std::vector<InternalEdgeRef>
     if (isConstant())
         return *this;
     Manager* m = node()->manager();
-    const VectorsOffForList off(m);
-    return m->existentialQList(*this, vars);
+    const bool saved = vectorsOffForList(m);
+    InternalEdgeRef r = m->existentialQList(*this, vars);
+    m->toggleSimCreation(saved);
+    return r;
 }
 
 InternalEdgeRef Manager::existentialQList(const InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars) {
@@ -168,7 +164,7 @@ void Manager::existentialQInplace(InternalEdgeRef& f, const InternalEdgeRef& var
 void Manager::existentialQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars) {
     if (f.isConstant())
         return;
-    const VectorsOffForList off(this);
+    const bool saved = vectorsOffForList(this);
     for (const InternalEdgeRef& v : vars) {
         if (f.isConstant())
             break;
@@ -177,6 +173,7 @@ void Manager::existentialQInplace(InternalEdgeRef& f, const std::vector<Internal
             afterStep(this, f, true);
         }
     }
+    toggleSimCreation(saved);
 }
 
 void Manager::universalQInplace(InternalEdgeRef& f, const std::vector<InternalEdgeRef>& vars) {

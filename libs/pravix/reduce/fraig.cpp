@@ -186,7 +186,7 @@ void FRAIGManager::initClasses() {
             const std::uint32_t id = _nodeIds.at(m);
             out.push_back(2 * Literal(id) + (complement ? 1 : 0));
             placed[id] = 1;
-            m = m->_nEqualSim;
+            m = m->_sim->_nEqualSim;
         } while (m != head);
     };
 

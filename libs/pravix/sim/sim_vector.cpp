@@ -189,9 +189,17 @@ public:
 private:
     Slab* newSlab() {
         // Mapped twice the size, then trimmed to the aligned middle.
-        void* raw = mmap(nullptr, 2 * SlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            throw std::bad_alloc();
+        // As operator new does: on failure the installed new-handler runs
+        // (the program's ends the run with its out-of-memory message), and
+        // only without one does the failure become std::bad_alloc.
+        void* raw;
+        while ((raw = mmap(nullptr, 2 * SlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) ==
+               MAP_FAILED) {
+            const std::new_handler handler = std::get_new_handler();
+            if (handler == nullptr)
+                throw std::bad_alloc();
+            handler();
+        }
         const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(raw);
         const std::uintptr_t aligned = (base + SlabBytes - 1) & ~std::uintptr_t(SlabBytes - 1);
         if (aligned > base)

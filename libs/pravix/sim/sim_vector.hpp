@@ -13,6 +13,8 @@ class Random;
 
 namespace pravix {
 
+class Node;
+
 class SimVector {
 public:
     static constexpr std::size_t BinCount = 64;
@@ -71,6 +73,18 @@ public:
     static void operator delete(void* p) noexcept;
     // Bytes the slabs hold (they are mapped outside the heap).
     static std::size_t slabBytes();
+
+    // The links of the node that owns this vector in the simulation table's
+    // classes (sim/simulation_table.hpp). They live here rather than in the
+    // node: only nodes with a vector are ever in a class, and most nodes made
+    // during quantification never get one. Copies of a vector carry them
+    // along but are never filed.
+    Node* _nEqualSimHash = nullptr;
+    Node* _pEqualSimHash = nullptr;
+    Node* _nEqualSim = nullptr;
+    Node* _pEqualSim = nullptr;
+    Node* _invertedSimClass = nullptr;
+    void clearClassLinks() { _nEqualSimHash = _pEqualSimHash = _nEqualSim = _pEqualSim = _invertedSimClass = nullptr; }
 
 private:
     // The hash shares a cache line with the first bins: class lookups and

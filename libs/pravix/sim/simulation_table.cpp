@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned InitialBits = 6;
 
 // The hash links only mark a representative: they point to the node itself.
-inline void markRepresentative(Node* n) { n->_nEqualSimHash = n->_pEqualSimHash = n; }
+inline void markRepresentative(Node* n) { n->_sim->_nEqualSimHash = n->_sim->_pEqualSimHash = n; }
 } // namespace
 
 SimulationTable::SimulationTable() { allocate(InitialBits); }
@@ -60,7 +60,7 @@ void SimulationTable::grow() {
 }
 
 void SimulationTable::insert(Node* n) {
-    n->_nEqualSim = n->_pEqualSim = n->_nEqualSimHash = n->_pEqualSimHash = n->_invertedSimClass = nullptr;
+    n->_sim->_nEqualSim = n->_sim->_pEqualSim = n->_sim->_nEqualSimHash = n->_sim->_pEqualSimHash = n->_sim->_invertedSimClass = nullptr;
     grow();
     const SimVector& v = *n->_sim;
     const std::uint64_t h = v.hash();
@@ -70,21 +70,21 @@ void SimulationTable::insert(Node* n) {
     __builtin_prefetch(&_slots[home(ih)]);
     Slot* s = find(h, v, false);
     if (Node* r = s->rep) {
-        n->_nEqualSim = r->_nEqualSim;
-        n->_pEqualSim = r;
-        r->_nEqualSim->_pEqualSim = n;
-        r->_nEqualSim = n;
+        n->_sim->_nEqualSim = r->_sim->_nEqualSim;
+        n->_sim->_pEqualSim = r;
+        r->_sim->_nEqualSim->_sim->_pEqualSim = n;
+        r->_sim->_nEqualSim = n;
         return;
     }
     ++_entries;
     *s = {h, n};
-    n->_nEqualSim = n->_pEqualSim = n;
+    n->_sim->_nEqualSim = n->_sim->_pEqualSim = n;
     markRepresentative(n);
     Node* inv = find(ih, v, true)->rep;
-    n->_invertedSimClass = inv;
+    n->_sim->_invertedSimClass = inv;
     if (inv != nullptr) {
-        assert(inv->_invertedSimClass == 0);
-        inv->_invertedSimClass = n;
+        assert(inv->_sim->_invertedSimClass == 0);
+        inv->_sim->_invertedSimClass = n;
     }
 }
 
@@ -92,27 +92,27 @@ Node* SimulationTable::lookup(const SimVector& v) const { return find(v.hash(), 
 
 Node* SimulationTable::lookupInverted(const SimVector& v, Node* nonInvertedClass) const {
     if (nonInvertedClass != nullptr) {
-        assert(nonInvertedClass->_nEqualSimHash != 0);
-        return nonInvertedClass->_invertedSimClass;
+        assert(nonInvertedClass->_sim->_nEqualSimHash != 0);
+        return nonInvertedClass->_sim->_invertedSimClass;
     }
     return find(v.inverseHash(), v, true)->rep;
 }
 
 Node* SimulationTable::getClass(Node* n) const {
-    assert(n->_nEqualSim != 0 && n->_pEqualSim != 0);
+    assert(n->_sim->_nEqualSim != 0 && n->_sim->_pEqualSim != 0);
     Node* m = n;
     do {
-        if (m->_nEqualSimHash != nullptr) {
-            assert(m->_pEqualSimHash != 0);
+        if (m->_sim->_nEqualSimHash != nullptr) {
+            assert(m->_sim->_pEqualSimHash != 0);
             return m;
         }
-        m = m->_nEqualSim;
+        m = m->_sim->_nEqualSim;
     } while (m != n);
     assert(false && "class without representative");
     return nullptr;
 }
 
-Node* SimulationTable::getInvertedClass(Node* n) const { return getClass(n)->_invertedSimClass; }
+Node* SimulationTable::getInvertedClass(Node* n) const { return getClass(n)->_sim->_invertedSimClass; }
 
 void SimulationTable::clear() {
     for (std::uint64_t i = 0; i <= _mask; ++i)
@@ -127,9 +127,9 @@ void SimulationTable::clearAll() {
             continue;
         Node* m = r;
         do {
-            Node* next = m->_nEqualSim;
-            m->_pEqualSim = m->_pEqualSimHash = m->_nEqualSimHash = m->_invertedSimClass = nullptr;
-            m->_nEqualSim = r;
+            Node* next = m->_sim->_nEqualSim;
+            m->_sim->_pEqualSim = m->_sim->_pEqualSimHash = m->_sim->_nEqualSimHash = m->_sim->_invertedSimClass = nullptr;
+            m->_sim->_nEqualSim = r;
             m = next;
         } while (m != r);
     }
@@ -148,28 +148,28 @@ void SimulationTable::rebuild(Node* first, bool keepClasses) {
     for (Node* n = first; n != nullptr; n = n->_nextNode) {
         if (n->_sim == nullptr)
             continue;
-        assert(n->_nEqualSim != 0);
-        assert(n->_pEqualSim == 0);
-        if (n->_nEqualSim == n) {
-            n->_nEqualSim = nullptr;
+        assert(n->_sim->_nEqualSim != 0);
+        assert(n->_sim->_pEqualSim == 0);
+        if (n->_sim->_nEqualSim == n) {
+            n->_sim->_nEqualSim = nullptr;
             insert(n);
-            assert(n->_pEqualSim != 0);
+            assert(n->_sim->_pEqualSim != 0);
         }
     }
     for (Node* n = first; n != nullptr; n = n->_nextNode) {
-        if (n->_sim == nullptr || n->_pEqualSim != nullptr)
+        if (n->_sim == nullptr || n->_sim->_pEqualSim != nullptr)
             continue;
-        Node* remembered = n->_nEqualSim;
-        assert(remembered->_nEqualSim != 0);
-        assert(remembered->_pEqualSim != 0);
-        n->_nEqualSim = nullptr;
+        Node* remembered = n->_sim->_nEqualSim;
+        assert(remembered->_sim->_nEqualSim != 0);
+        assert(remembered->_sim->_pEqualSim != 0);
+        n->_sim->_nEqualSim = nullptr;
         Node* cls = getClass(remembered);
         if (*n->_sim == *cls->_sim) {
-            n->_nEqualSim = remembered->_nEqualSim;
-            n->_pEqualSim = remembered;
-            remembered->_nEqualSim->_pEqualSim = n;
-            remembered->_nEqualSim = n;
-            n->_invertedSimClass = nullptr;
+            n->_sim->_nEqualSim = remembered->_sim->_nEqualSim;
+            n->_sim->_pEqualSim = remembered;
+            remembered->_sim->_nEqualSim->_sim->_pEqualSim = n;
+            remembered->_sim->_nEqualSim = n;
+            n->_sim->_invertedSimClass = nullptr;
         } else {
             insert(n);
         }
@@ -190,34 +190,34 @@ void SimulationTable::garbageCollect() {
         Node* m = rep;
         do {
             members.push_back(m);
-            m = m->_nEqualSim;
+            m = m->_sim->_nEqualSim;
         } while (m != rep);
-        Node* inverted = rep->_invertedSimClass;
-        rep->_invertedSimClass = nullptr;
+        Node* inverted = rep->_sim->_invertedSimClass;
+        rep->_sim->_invertedSimClass = nullptr;
         Node* newRep = nullptr;
         for (Node* n : members) {
-            assert(n == rep || n->_invertedSimClass == nullptr);
-            n->_nEqualSimHash = n->_pEqualSimHash = nullptr;
+            assert(n == rep || n->_sim->_invertedSimClass == nullptr);
+            n->_sim->_nEqualSimHash = n->_sim->_pEqualSimHash = nullptr;
             if (n->_refCount == 0) {
-                n->_nEqualSim = n->_pEqualSim = nullptr;
+                n->_sim->_nEqualSim = n->_sim->_pEqualSim = nullptr;
             } else if (newRep == nullptr) {
                 newRep = n;
-                n->_nEqualSim = n->_pEqualSim = n;
+                n->_sim->_nEqualSim = n->_sim->_pEqualSim = n;
             } else {
-                n->_nEqualSim = newRep->_nEqualSim;
-                n->_pEqualSim = newRep;
-                newRep->_nEqualSim->_pEqualSim = n;
-                newRep->_nEqualSim = n;
+                n->_sim->_nEqualSim = newRep->_sim->_nEqualSim;
+                n->_sim->_pEqualSim = newRep;
+                newRep->_sim->_nEqualSim->_sim->_pEqualSim = n;
+                newRep->_sim->_nEqualSim = n;
             }
         }
         if (newRep != nullptr) {
             markRepresentative(newRep);
             survivors.push_back({_slots[i].hash, newRep});
-            newRep->_invertedSimClass = inverted;
+            newRep->_sim->_invertedSimClass = inverted;
             if (inverted != nullptr)
-                inverted->_invertedSimClass = newRep;
+                inverted->_sim->_invertedSimClass = newRep;
         } else if (inverted != nullptr) {
-            inverted->_invertedSimClass = nullptr;
+            inverted->_sim->_invertedSimClass = nullptr;
         }
     }
     clear();
@@ -231,7 +231,7 @@ std::uint64_t SimulationTable::classSize(Node* n) const {
     Node* m = n;
     do {
         ++c;
-        m = m->_nEqualSim;
+        m = m->_sim->_nEqualSim;
     } while (m != n);
     return c;
 }
@@ -256,14 +256,14 @@ void SimulationTable::checkIntegrity(Node* first) const {
             continue;
         ++simClassesFound;
         assert(_slots[i].hash == simclass->_sim->hash());
-        assert(simclass->_nEqualSimHash == simclass && simclass->_pEqualSimHash == simclass);
+        assert(simclass->_sim->_nEqualSimHash == simclass && simclass->_sim->_pEqualSimHash == simclass);
         assert(lookup(*simclass->_sim) == simclass);
-        if (simclass->_invertedSimClass != nullptr)
-            assert(simclass->_invertedSimClass->_invertedSimClass == simclass);
-        for (Node* n = simclass->_nEqualSim; n != simclass; n = n->_nEqualSim) {
-            assert(n->_nEqualSimHash == 0);
-            assert(n->_pEqualSimHash == 0);
-            assert(n->_invertedSimClass == 0);
+        if (simclass->_sim->_invertedSimClass != nullptr)
+            assert(simclass->_sim->_invertedSimClass->_sim->_invertedSimClass == simclass);
+        for (Node* n = simclass->_sim->_nEqualSim; n != simclass; n = n->_sim->_nEqualSim) {
+            assert(n->_sim->_nEqualSimHash == 0);
+            assert(n->_sim->_pEqualSimHash == 0);
+            assert(n->_sim->_invertedSimClass == 0);
             assert(*n->_sim == *simclass->_sim);
         }
     }

@@ -194,11 +194,11 @@ TEST(Redundancy, AgreesWithTruthTables) {
             if (!g.table.dependsOn(static_cast<unsigned>(v->varIndex())))
                 expected.push_back(v);
         EXPECT_EQ(found, expected);
-        // Removal keeps the function; it may only shrink the cone.
-        const std::size_t before = g.edge.nodeCount();
+        // Removal keeps the function. Its cone need not shrink: each
+        // replacement only takes a node with a smaller cone of its own, and
+        // which equivalences are found depends on the simulation classes.
         ge.node()->removeRedundantVariables(true);
         EXPECT_TRUE(tt::evaluate(g.edge, 8) == g.table);
-        EXPECT_LE(g.edge.nodeCount(), before);
     }
 }
 

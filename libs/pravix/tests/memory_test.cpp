@@ -1,0 +1,59 @@
+// Simulation vectors come from slabs mapped outside the heap. Running out of
+// address space there must behave like operator new: the installed
+// new-handler runs (the program's prints its out-of-memory line and exits),
+// and only without a handler does the failure become std::bad_alloc.
+#include "sim/sim_vector.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <new>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Caps the address space at what the process maps now plus `room` bytes.
+void limitAddressSpace(std::size_t room) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t kilobytes = 0;
+    while (status >> key)
+        if (key == "VmSize:") {
+            status >> kilobytes;
+            break;
+        }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = kilobytes * 1024 + room;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Allocates vectors beyond a 64 MB cap in a child process; returns its exit
+// status, or 128 + the signal that ended it.
+int allocateBeyondTheCap(bool withHandler) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (withHandler)
+            std::set_new_handler([] { _exit(42); });
+        limitAddressSpace(64 << 20);
+        try {
+            for (int i = 0; i < (1 << 20); ++i) // 1M vectors: far beyond the cap
+                new pravix::SimVector;
+        } catch (const std::bad_alloc&) {
+            _exit(43);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Memory, VectorSlabsFailLikeOperatorNew) {
+    EXPECT_EQ(allocateBeyondTheCap(true), 42) << "the new-handler ends the run";
+    EXPECT_EQ(allocateBeyondTheCap(false), 43) << "without a handler: std::bad_alloc";
+}
+
+} // namespace
