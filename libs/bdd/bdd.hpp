@@ -61,6 +61,7 @@
 //   SupportSize, SupportIndices  supportSize(f), supportIndices(f)
 //   SetMaxLive, ReadMaxLive      setMaxLive(n), maxLive()
 //   SetTimeLimit, UnsetTimeLimit, ReadTimeLimit  setTimeLimit(ms), unsetTimeLimit(), timeLimit()
+//   ResetStartTime               resetStartTime()
 //   ReadErrorCode, ClearErrorCode  errorCode(), clearErrorCode()
 //   AutodynEnable(SIFT), AutodynDisable  enableAutoReorder(), disableAutoReorder()
 //   SetNextReordering, ReadNextReordering  setNextReordering(n), nextReordering()
@@ -164,6 +165,9 @@ public:
     std::size_t maxLive() const { return maxLive_; }
     void setTimeLimit(std::uint64_t milliseconds);
     void unsetTimeLimit() { timeLimited_ = false; }
+    // The time limit counts from the last call (before any, from the
+    // manager's creation).
+    void resetStartTime();
     // The limit in milliseconds, or 0 when none is set.
     std::uint64_t timeLimit() const { return timeLimited_ ? timeLimitMs_ : 0; }
     Error errorCode() const { return error_; }
@@ -256,6 +260,8 @@ private:
     void initSubtable(Subtable& st, std::size_t slots);
     void insertNode(Subtable& st, std::uint32_t node);
     void resizeSubtable(Subtable& st);
+    void shrinkSubtable(Subtable& st);
+    void rehashSubtable(Subtable& st, std::size_t slots);
     static std::uint32_t hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift);
     bool pollTime();  // true (and abort_ set) once the time limit has passed
 

@@ -11,6 +11,8 @@ namespace bdd {
 // Node creations between two readings of the CPU clock: a reading costs about as
 // much as a few hundred node creations.
 constexpr std::uint32_t kPollInterval = 256;
+// Buckets of a level's unique table when it is made, and the least it shrinks to.
+constexpr std::size_t kLevelStartSlots = 16;
 
 inline std::uint32_t Manager::hashPair(std::uint32_t t, std::uint32_t e, std::uint32_t shift) {
     const std::uint64_t key = (static_cast<std::uint64_t>(t) << 32) | e;

@@ -20,7 +20,6 @@ std::uint64_t userCpuMs() {
 // Buckets a level's unique table starts with. Managers may hold a variable for
 // every variable of a large formula, most of them unused, and garbage collection
 // scans every bucket, so levels start small and grow on demand.
-constexpr std::size_t kLevelStartSlots = 16;
 
 }  // namespace
 
@@ -86,6 +85,8 @@ bool Manager::pollTime() {
     }
     return false;
 }
+
+void Manager::resetStartTime() { startMs_ = userCpuMs(); }
 
 void Manager::setTimeLimit(std::uint64_t milliseconds) {
     timeLimited_ = true;

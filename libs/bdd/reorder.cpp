@@ -24,6 +24,10 @@ constexpr std::size_t kSiftMaxSwaps = 2000000;
 
 void Manager::beginReorder() {
     garbageCollect();
+    // A swap scans the bucket arrays of its two levels: sized to their keys,
+    // a swap costs what those levels hold.
+    for (Subtable& st : subtables_)
+        shrinkSubtable(st);
     reordering_ = true;
 }
 
@@ -128,7 +132,14 @@ void Manager::siftVariable(unsigned var, std::uint32_t first, std::uint32_t last
     std::uint32_t pos = perm_[var];
     std::size_t best = keys_;
     std::uint32_t bestPos = pos;
-    const auto tooLarge = [&] { return keys_ * 5 > best * 6; };
+    // Past the time limit the variable stops where it is: every position is
+    // a valid order, and the operation that asked for the reordering fails
+    // with the time limit anyway.
+    const auto tooLarge = [&] {
+        if (timeLimited_ && (swapBudget & 63) == 0 && pollTime())
+            swapBudget = 0;
+        return keys_ * 5 > best * 6;
+    };
     const auto note = [&] {
         if (keys_ < best) {
             best = keys_;
@@ -165,6 +176,8 @@ void Manager::siftVariable(unsigned var, std::uint32_t first, std::uint32_t last
         up();
         down();
     }
+    if (swapBudget == 0 && abort_ == Abort::TimeLimit)
+        return;
     while (pos < bestPos) {
         swapLevels(pos++);
     }
@@ -209,6 +222,11 @@ void Manager::sift() {
         }
     }
     endReorder();
+    // A sifting cut short by the time limit leaves no abort behind: an
+    // operation that asked for it sees the limit at its next poll.
+    if (abort_ == Abort::TimeLimit) {
+        abort_ = Abort::None;
+    }
     ++reorderings_;
     // Let the BDDs double before the next automatic reordering.
     nextReorder_ = 2 * nodeCount();

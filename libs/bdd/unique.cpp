@@ -22,12 +22,24 @@ void Manager::initSubtable(Subtable& st, std::size_t slots) {
 }
 
 // Doubles the bucket array; chains are short, so relinking is linear in the keys.
-void Manager::resizeSubtable(Subtable& st) {
+void Manager::resizeSubtable(Subtable& st) { rehashSubtable(st, st.buckets.size() * 2); }
+
+// Tables only grow while BDDs are built; a reordering that follows a large
+// build would otherwise scan mostly empty bucket arrays at every swap.
+void Manager::shrinkSubtable(Subtable& st) {
+    std::size_t slots = kLevelStartSlots;
+    while (slots < st.keys)
+        slots *= 2;
+    if (slots < st.buckets.size())
+        rehashSubtable(st, slots);
+}
+
+void Manager::rehashSubtable(Subtable& st, std::size_t slots) {
     std::vector<std::uint32_t> old;
     old.swap(st.buckets);
     slots_ -= old.size();
     const std::size_t keys = st.keys;
-    initSubtable(st, old.size() * 2);
+    initSubtable(st, slots);
     for (std::uint32_t head : old) {
         while (head != kNil) {
             const std::uint32_t next = nodes_[head].next;

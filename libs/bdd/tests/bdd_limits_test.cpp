@@ -45,12 +45,6 @@ Bdd productBit(Manager& m, unsigned w, unsigned bit) {
     return acc[bit];
 }
 
-std::uint64_t userMs() {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::uint64_t>(usage.ru_utime.tv_sec) * 1000u + usage.ru_utime.tv_usec / 1000u;
-}
-
 TEST(BddLimits, LiveNodeLimitReleasesPartialResults) {
     const unsigned w = 7;
     Manager m(2 * w);

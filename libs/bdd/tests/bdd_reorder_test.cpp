@@ -228,3 +228,44 @@ TEST(BddReorder, SiftingAmongManyUnusedVariables) {
 }
 
 }  // namespace
+
+// Sifting under a time limit that has run out stops after its first swaps and
+// leaves a valid order and no pending abort: the next operation works once the
+// limit is lifted. The limit counts from resetStartTime().
+TEST(BddReorder, SiftingStopsAtTheTimeLimit) {
+    const unsigned n = 16;
+    Manager m(n);
+    std::mt19937 rng(7);
+    const std::vector<Held> held = buildFunctions(m, rng, n);
+    const std::size_t before = m.nodeCount();
+
+    auto burn = [](std::uint64_t ms) {
+        const std::uint64_t start = userMs();
+        volatile std::uint64_t sink = 0;
+        while (userMs() < start + ms)
+            sink = sink + 1;
+    };
+    burn(5);
+    m.setTimeLimit(1);
+    m.reduceHeap(0);
+    const std::size_t cut = m.nodeCount();
+    m.unsetTimeLimit();
+    expectPreserved(m, held, n);
+    m.reduceHeap(0);
+    const std::size_t full = m.nodeCount();
+    EXPECT_LT(full, before);
+    EXPECT_LT(full, cut) << "the limited sifting stopped early";
+    expectPreserved(m, held, n);
+
+    // A fresh start: the same limit leaves room for a small operation.
+    burn(5);
+    m.resetStartTime();
+    m.setTimeLimit(1000);
+    const Bdd r = m.bddAnd(held[0].f, held[1].f);
+    ASSERT_FALSE(r.isNull());
+    EXPECT_EQ(m.errorCode(), bdd::Error::None);
+    m.ref(r);
+    m.deref(r);
+    m.unsetTimeLimit();
+    release(m, held);
+}

@@ -4,6 +4,7 @@
 #include "bdd.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <random>
@@ -110,6 +111,13 @@ inline void expectCanonical(bdd::Manager& m, bdd::Bdd f) {
             }
         }
     }
+}
+
+// User CPU time of the process in milliseconds, the clock of the time limit.
+inline std::uint64_t userMs() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_utime.tv_sec) * 1000u + usage.ru_utime.tv_usec / 1000u;
 }
 
 }  // namespace bddtest

@@ -411,7 +411,7 @@ public:
     // Off: the sweep after every quantification step builds BDDs of large
     // cones (up to the bridge's time limit each) and costs more runs than it
     // saves; the forced and explicit sweeps stay available.
-    bool _sweepAfterQuantification = false;
+    bool _sweepAfterQuantification = true;
     std::unique_ptr<bdd::Manager> _bddManager;
     std::uint64_t _sweepNodeLimit = 100;
     double _sweepLimitDecay = 0.01;

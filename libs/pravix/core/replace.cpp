@@ -40,7 +40,10 @@ void printStructure(const Node* n) {
 } // namespace
 
 void Manager::replace(Node* oldNode, Node* newNode, bool inverted) {
-    assert(simCreation() == true);
+    // Vector creation may be off (a BDD sweep between the steps of a
+    // quantification list): the node keeps its function, so a vector it has
+    // stays right, and the new inputs it takes, made or revived while
+    // creation was off, get theirs when creation is switched back on.
     assert(!(oldNode == 0) && !(oldNode->isVar()));
     assert(!(newNode == 0) && !(newNode->isVar()));
     assert(oldNode->manager() == newNode->manager());

@@ -11,6 +11,10 @@
 
 namespace pravix {
 
+namespace {
+constexpr std::uint64_t UnforcedSweepMilliseconds = 2000;
+} // namespace
+
 int Manager::bddSweep(InternalEdgeRef& e, bool force) {
     initBDDManager();
     if (_bddManager == nullptr)
@@ -35,6 +39,19 @@ int Manager::bddSweep(InternalEdgeRef& e, bool force) {
         }
     }
     bdd::Manager& dd = *_bddManager;
+    // An unforced sweep is an attempt between other steps: it gets a few
+    // seconds, reorderings included, and fails like a BDD over the node
+    // limit when they are up.
+    struct TimeLimit {
+        bdd::Manager& dd;
+        TimeLimit(bdd::Manager& d, bool on) : dd(d) {
+            if (on) {
+                dd.resetStartTime();
+                dd.setTimeLimit(UnforcedSweepMilliseconds);
+            }
+        }
+        ~TimeLimit() { dd.unsetTimeLimit(); }
+    } limit(dd, !force);
     dd.setNextReordering(static_cast<std::uint32_t>(n));
     dd.enableAutoReorder();
     if (_settings.bdd_sweeping_initialize_order) {

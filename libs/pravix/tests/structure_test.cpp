@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 
 using pravix::Edge;
@@ -456,6 +458,47 @@ TEST_F(Structure, QuantificationStepAllocatesVectorsForSurvivorsOnly) {
     testing::internal::CaptureStdout();
     m.recomputeSimulation(true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The sweep after a step of a quantification list runs while vector creation
+// is off: a node that takes the smaller structure of its BDD keeps its vector,
+// and its new inputs get theirs when creation is switched back on.
+TEST_F(Structure, SweepBetweenStepsWithoutVectors) {
+    std::vector<InternalEdgeRef> x;
+    for (int i = 0; i < 16; ++i)
+        x.push_back(m.addVariableInternal(""));
+    const InternalEdgeRef y = v[0].getInternal(), z = v[1].getInternal();
+    // Parity of the 16 inputs in 40 different bracketings: a cone of well over
+    // a thousand AND nodes whose BDD has about 30 nodes.
+    std::mt19937 rng(3);
+    InternalEdgeRef parity = InternalEdgeRef(nullptr, true);
+    for (int k = 0; k < 40; ++k) {
+        std::vector<InternalEdgeRef> terms = x;
+        std::shuffle(terms.begin(), terms.end(), rng);
+        while (terms.size() > 1) {
+            const std::size_t i = rng() % (terms.size() - 1);
+            terms[i] = Xor(terms[i], terms[i + 1]);
+            terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+        parity = parity & terms[0];
+    }
+    ASSERT_GT(parity.node()->nodeCount(), 1000u);
+    const EdgeRef f(m.extRefTable(), parity & Or(y, z));
+    parity.clear();
+    const auto successes = pravix::Statistics::instance().bddSuccess;
+    m._sweepAfterQuantification = true;
+    const EdgeRef r = f.existentialQ(std::vector<EdgeRef>{v[0]});
+    EXPECT_GT(pravix::Statistics::instance().bddSuccess, successes);
+    EXPECT_LT(r.getInternal().node()->nodeCount(), 100u);
+    x.clear();
+    m.checkIntegrity();
+    testing::internal::CaptureStdout();
+    m.recomputeSimulation(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    Table expected = Table::var(20, 4);
+    for (unsigned i = 5; i < 20; ++i)
+        expected = expected ^ Table::var(20, i);
+    EXPECT_TRUE(tt::evaluate(r, 20) == expected);
 }
 
 TEST(Statistics, ReportFormat) {
