@@ -408,9 +408,8 @@ public:
     bool _sweepTargetSet = false;
     Node* _sweepTarget = nullptr;
     bool _sweepTargetInverted = false;
-    // Off: the sweep after every quantification step builds BDDs of large
-    // cones (up to the bridge's time limit each) and costs more runs than it
-    // saves; the forced and explicit sweeps stay available.
+    // Sweeps after quantification steps are unforced: each gets a few seconds
+    // (reduce/bdd_sweep.cpp), so large cones cannot stall a run.
     bool _sweepAfterQuantification = true;
     std::unique_ptr<bdd::Manager> _bddManager;
     std::uint64_t _sweepNodeLimit = 100;
