@@ -22,10 +22,10 @@ inline double cpuSeconds() {
 }
 
 // Bytes in use: the heap, blocks mapped on their own (large tables; uordblks
-// omits them) and the slabs of the simulation vectors.
+// omits them) and the slabs of the nodes and the simulation vectors.
 inline std::size_t heapBytes() {
     const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd + pravix::SimVector::slabBytes();
+    return mi.uordblks + mi.hblkhd + pravix::Node::slabBytes() + pravix::SimVector::slabBytes();
 }
 
 inline E orE(const E& a, const E& b) { return !((!a) & (!b)); }

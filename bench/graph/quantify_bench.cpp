@@ -60,6 +60,8 @@ bool cofactorSteps = false;
 void cofactorBlock(Manager& m, EdgeRef root, const std::vector<EdgeRef>& vars) {
     std::printf("  start: %zu root nodes, %llu live nodes, %.1f MB in use\n", root.nodeCount(),
                 static_cast<unsigned long long>(m.nodeCount()), double(heapBytes()) / 1e6);
+    // The graph's own memory: no BDD sweeps between the steps.
+    m._sweepAfterQuantification = false;
     pravix::Statistics& s = pravix::Statistics::instance();
     s.maxNodes = m.nodeCount();
     const double start = cpuSeconds();

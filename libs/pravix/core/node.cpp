@@ -1,6 +1,7 @@
 #include "core/node.hpp"
 
 #include "core/manager.hpp"
+#include "core/slab_pool.hpp"
 #include "sim/sim_vector.hpp"
 
 #include <algorithm>
@@ -49,6 +50,23 @@ void Node::computeSimulation() {
 }
 
 Node::~Node() { delete _sim; }
+
+namespace {
+using NodePool = SlabPool<sizeof(Node), alignof(Node)>;
+} // namespace
+
+void* Node::operator new(std::size_t size) {
+    assert(size == sizeof(Node));
+    (void)size;
+    return NodePool::instance().allocate();
+}
+
+void Node::operator delete(void* p) noexcept {
+    if (p != nullptr)
+        NodePool::instance().release(p);
+}
+
+std::size_t Node::slabBytes() { return NodePool::instance().bytes(); }
 
 // The printed form expands the cone as a tree; the expansion runs over an
 // explicit stack so that deep graphs print without recursion.

@@ -94,6 +94,13 @@ public:
     int satVar() const { return _satVar; }
     Node* nextNode() const { return _nextNode; }
 
+    // Nodes come from 2 MB slabs (core/slab_pool.hpp): a graph holds millions
+    // of them, and a heap header per node would add a tenth to each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+    // Bytes the slabs hold (they are mapped outside the heap).
+    static std::size_t slabBytes();
+
     // Cone queries (core/cone.cpp); read-only on the graph, iterative walks.
     std::size_t nodeCount() const;
     VarSupport support() const;
