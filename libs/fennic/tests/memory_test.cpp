@@ -4,29 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <new>
-#include <string>
-#include <sys/resource.h>
 
+#include "support/address_space.hpp"
 #include "clause.h"
 
 namespace {
 
-// Caps the address space at what the process maps now plus `room` bytes.
-void limitAddressSpace(std::size_t room) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::size_t kilobytes = 0;
-    while (status >> key)
-        if (key == "VmSize:") {
-            status >> kilobytes;
-            break;
-        }
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = kilobytes * 1024 + room;
-    setrlimit(RLIMIT_AS, &limit);
-}
+using testsupport::limitAddressSpace;
 
 // The number of the two allocations beyond the cap that threw bad_alloc.
 int allocationsBeyondTheCapThatThrow() {

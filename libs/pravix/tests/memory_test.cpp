@@ -4,32 +4,17 @@
 // exits), and only without a handler does the failure become std::bad_alloc.
 #include "core/node.hpp"
 #include "sim/sim_vector.hpp"
+#include "support/address_space.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <new>
-#include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Caps the address space at what the process maps now plus `room` bytes.
-void limitAddressSpace(std::size_t room) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    std::size_t kilobytes = 0;
-    while (status >> key)
-        if (key == "VmSize:") {
-            status >> kilobytes;
-            break;
-        }
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = kilobytes * 1024 + room;
-    setrlimit(RLIMIT_AS, &limit);
-}
+using testsupport::limitAddressSpace;
 
 // Allocates records beyond a 64 MB cap in a child process; returns its exit
 // status, or 128 + the signal that ended it.
