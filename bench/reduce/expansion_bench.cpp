@@ -5,8 +5,7 @@
 // with fresh copies of u's dependents in the second half), with no reduction
 // in between, until the graph has at least MIN-ANDS AND nodes or no universal
 // is left. Then writes it as binary AIGER and reduces it (reduce_report.hpp).
-// A formula that preprocessing decides, or that keeps no graph, prints
-// "<name> decided".
+// A formula that preprocessing decides prints "<name> decided".
 //   expansion_bench FILE OUT.aig [MIN-ANDS]      (default 20000)
 #include "reduce_report.hpp"
 
@@ -88,7 +87,15 @@ int main(int argc, char** argv) {
         argvSolver.push_back(a.data());
     handleOptions(static_cast<int>(argvSolver.size()), argvSolver.data(), solver);
     readDQBFFile(solver, file);
-    if (solver.preprocess() != Henkinsolver::UNKNOWN || !solver.isAIGValid() || solver.getAIG().isConstant()) {
+    if (solver.preprocess() != Henkinsolver::UNKNOWN) {
+        std::printf("%s decided\n", name.c_str());
+        return 0;
+    }
+    // Without detected gates the formula stays clauses; the solver makes its
+    // graph from them when it needs one.
+    if (!solver.isAIGValid())
+        solver.buildAIGFromClauses();
+    if (solver.getAIG().isConstant()) {
         std::printf("%s decided\n", name.c_str());
         return 0;
     }
