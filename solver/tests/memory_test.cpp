@@ -39,10 +39,10 @@ TEST(Memory, QuantificationBeyondTheLimitIsAnError)
     const std::string bench = benchDir();
     if (bench.empty()) GTEST_SKIP() << "shared benchmark formulas not found";
     // The graph-based QBF stage of the fast refutation check grows this
-    // graph past 300 MB within a second or two, while it quantifies a block:
-    // nodes, their simulation vectors and the tables may each be the
-    // allocation that fails.
-    for (const unsigned limit : {300u, 700u}) {
+    // graph past 200 MB within a few seconds, while it quantifies a block:
+    // nodes, their simulation vectors, the tables and the BDD sweeps between
+    // the steps may each be the allocation that fails.
+    for (const unsigned limit : {200u, 300u}) {
         const RunResult run =
             runCorvel({"--quiet", bench + "/dqbf/ramsey/R_4_5_25_unsat.dqdimacs"}, "", limit);
         EXPECT_EQ(run.status, 255) << limit << " MB: " << run.out << run.err;
