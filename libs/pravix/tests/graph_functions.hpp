@@ -31,6 +31,14 @@ inline pravix::InternalEdgeRef registerRaw(pravix::Manager& m, const pravix::Int
     return pravix::InternalEdgeRef(n, false);
 }
 
+// OR and XOR of internal edges, built from ANDs and complements.
+inline pravix::InternalEdgeRef orE(const pravix::InternalEdgeRef& a, const pravix::InternalEdgeRef& b) {
+    return !((!a) & (!b));
+}
+inline pravix::InternalEdgeRef xorE(const pravix::InternalEdgeRef& a, const pravix::InternalEdgeRef& b) {
+    return orE(a & (!b), (!a) & b);
+}
+
 // Evaluates a graph edge over all 2^n assignments of variables 0..n-1.
 inline Table evaluate(const pravix::Edge& e, unsigned n) {
     if (e.isConstant())

@@ -21,8 +21,8 @@ namespace {
 
 using E = InternalEdgeRef;
 
-E orE(const E& a, const E& b) { return !((!a) & (!b)); }
-E xorE(const E& a, const E& b) { return orE(a & (!b), (!a) & b); }
+using tt::orE;
+using tt::xorE;
 
 // Ripple-carry adder and array multiplier over the first 2w variables, built
 // the long way so that rewriting and merging have work to do.

@@ -36,8 +36,8 @@ protected:
     std::vector<EdgeRef> v;
 };
 
-InternalEdgeRef Or(const InternalEdgeRef& a, const InternalEdgeRef& b) { return !((!a) & (!b)); }
-InternalEdgeRef Xor(const InternalEdgeRef& a, const InternalEdgeRef& b) { return Or(a & !b, (!a) & b); }
+using tt::orE;
+using tt::xorE;
 
 TEST_F(Structure, TwoLevelRules) {
     const InternalEdgeRef x = v[0].getInternal(), y = v[1].getInternal(), z = v[2].getInternal();
@@ -372,8 +372,8 @@ TEST_F(Structure, VectorsOnlyForNodesAliveWhenCreationReturns) {
         return testing::internal::GetCapturedStdout().empty();
     };
     m.toggleSimCreation(false);
-    InternalEdgeRef kept = Or(x & y, z & !w);
-    InternalEdgeRef dying = Xor(x, z) & Or(y, w);
+    InternalEdgeRef kept = orE(x & y, z & !w);
+    InternalEdgeRef dying = xorE(x, z) & orE(y, w);
     Node* dyingNode = dying.node();
     dying.clear();
     m.toggleSimCreation(true);
@@ -384,8 +384,8 @@ TEST_F(Structure, VectorsOnlyForNodesAliveWhenCreationReturns) {
     EXPECT_TRUE(consistent());
 
     // Revived while creation is on.
-    const Table t = table(Xor(x, z) & Or(y, w));
-    InternalEdgeRef revived = Xor(x, z) & Or(y, w);
+    const Table t = table(xorE(x, z) & orE(y, w));
+    InternalEdgeRef revived = xorE(x, z) & orE(y, w);
     EXPECT_EQ(revived.node(), dyingNode);
     EXPECT_TRUE(revived.node()->hasSim());
     EXPECT_TRUE(table(revived) == t);
@@ -394,13 +394,13 @@ TEST_F(Structure, VectorsOnlyForNodesAliveWhenCreationReturns) {
 
     // Revived while creation is off, then switched on.
     m.toggleSimCreation(false);
-    InternalEdgeRef second = Or(x, !y) & Xor(z, w);
+    InternalEdgeRef second = orE(x, !y) & xorE(z, w);
     Node* secondNode = second.node();
     second.clear();
     m.toggleSimCreation(true);
     EXPECT_FALSE(secondNode->hasSim());
     m.toggleSimCreation(false);
-    InternalEdgeRef again = Or(x, !y) & Xor(z, w);
+    InternalEdgeRef again = orE(x, !y) & xorE(z, w);
     EXPECT_EQ(again.node(), secondNode);
     m.toggleSimCreation(true);
     EXPECT_TRUE(again.node()->hasSim());
@@ -409,7 +409,7 @@ TEST_F(Structure, VectorsOnlyForNodesAliveWhenCreationReturns) {
 
     // Dead vectorless nodes in the list: counterexample updates, FRAIG.
     m.toggleSimCreation(false);
-    InternalEdgeRef(Or(x & !z, y & w)).clear();
+    InternalEdgeRef(orE(x & !z, y & w)).clear();
     m.toggleSimCreation(true);
     VariableAssignment a;
     a.set(1, VariableAssignment::True);
@@ -438,11 +438,11 @@ TEST_F(Structure, QuantificationStepAllocatesVectorsForSurvivorsOnly) {
     auto chain = [this](std::size_t from) {
         InternalEdgeRef c = InternalEdgeRef(nullptr, true);
         for (std::size_t i = from; i < from + 3; ++i)
-            c = c & Or(Xor(v[i].getInternal(), v[i + 1].getInternal()), v[i + 2].getInternal());
+            c = c & orE(xorE(v[i].getInternal(), v[i + 1].getInternal()), v[i + 2].getInternal());
         return c;
     };
     const InternalEdgeRef x5 = v[5].getInternal();
-    InternalEdgeRef f = Xor(x5, Or(x5 & chain(0), chain(6)));
+    InternalEdgeRef f = xorE(x5, orE(x5 & chain(0), chain(6)));
     const Table t = tt::evaluate(f, 12);
     m.existentialQInplace(f, v[5].getInternal(), true);
     EXPECT_TRUE(tt::evaluate(f, 12) == (t.cofactor(5, false) | t.cofactor(5, true)));
@@ -477,13 +477,13 @@ TEST_F(Structure, SweepBetweenStepsWithoutVectors) {
         std::shuffle(terms.begin(), terms.end(), rng);
         while (terms.size() > 1) {
             const std::size_t i = rng() % (terms.size() - 1);
-            terms[i] = Xor(terms[i], terms[i + 1]);
+            terms[i] = xorE(terms[i], terms[i + 1]);
             terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         }
         parity = parity & terms[0];
     }
     ASSERT_GT(parity.node()->nodeCount(), 1000u);
-    const EdgeRef f(m.extRefTable(), parity & Or(y, z));
+    const EdgeRef f(m.extRefTable(), parity & orE(y, z));
     parity.clear();
     const auto successes = pravix::Statistics::instance().bddSuccess;
     m._sweepAfterQuantification = true;
