@@ -9,6 +9,8 @@
 //   expansion_bench FILE OUT.aig [MIN-ANDS]      (default 20000)
 #include "reduce_report.hpp"
 
+#include "core/walks.hpp"
+
 #include "formulafile.hpp"
 #include "henkinsolver.hpp"
 #include "options.hpp"
@@ -34,35 +36,20 @@ E copyCone(const pravix::Edge& root, pravix::Manager& m, std::unordered_map<int,
     if (root.isConstant())
         return root.isInverted() ? !E() : E();
     std::unordered_map<const pravix::Node*, E> done;
-    std::vector<const pravix::Node*> stack{root.node()};
-    while (!stack.empty()) {
-        const pravix::Node* n = stack.back();
-        if (done.count(n) != 0) {
-            stack.pop_back();
-            continue;
-        }
+    std::vector<pravix::Node*> stack;
+    const auto finished = [&done](const pravix::Node* n) { return n == nullptr || done.count(n) != 0; };
+    pravix::postOrder(root.node(), stack, finished, [&](pravix::Node* n) {
         if (n->isVar()) {
             auto in = inputs.find(n->varIndex());
             if (in == inputs.end())
                 in = inputs.emplace(n->varIndex(), m.addVariableInternal("")).first;
             done.emplace(n, in->second);
-            stack.pop_back();
-            continue;
+            return;
         }
-        const pravix::Node* a = n->parent1().node();
-        const pravix::Node* b = n->parent2().node();
-        if (done.count(a) == 0) {
-            stack.push_back(a);
-            continue;
-        }
-        if (done.count(b) == 0) {
-            stack.push_back(b);
-            continue;
-        }
-        const E r = done.at(a).notIf(n->parent1().isInverted()) & done.at(b).notIf(n->parent2().isInverted());
+        const E r = done.at(n->parent1().node()).notIf(n->parent1().isInverted()) &
+                    done.at(n->parent2().node()).notIf(n->parent2().isInverted());
         done.emplace(n, r.notIf(n->isNAND()));
-        stack.pop_back();
-    }
+    });
     return done.at(root.node()).notIf(root.isInverted());
 }
 

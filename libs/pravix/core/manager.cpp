@@ -1,6 +1,7 @@
 // Construction and teardown of the manager, variables, the node and vector
 // pools, the node list, the simulation switch and the integrity checks.
 #include "core/manager.hpp"
+#include "core/walks.hpp"
 
 #include "satcore.hpp"
 
@@ -167,42 +168,19 @@ void Manager::toggleSimCreation(bool on) {
 }
 
 void Manager::giveVectors(Node* n) {
-    if (n->_sim != nullptr)
-        return;
-    // Post-order over the vectorless part of the cone: the parents of a live
-    // node are live, and live nodes lack a vector only when they were made
-    // or revived while creation was off.
-    std::vector<Node*>& stk = _vectorless;
-    stk.clear();
-    stk.push_back(n);
-    while (!stk.empty()) {
-        Node* c = stk.back();
-        if (c->_sim != nullptr) {
-            stk.pop_back();
-            continue;
-        }
-        if (c->isVar()) {
-            c->_sim = newSimVector();
-            c->_sim->generateRandom(_simRandom, SimVector::BinCount);
-            _simTable.insert(c);
-            stk.pop_back();
-            continue;
-        }
-        Node* a = c->_parent1.node();
-        Node* b = c->_parent2.node();
-        if (a->_sim == nullptr) {
-            stk.push_back(a);
-            continue;
-        }
-        if (b->_sim == nullptr) {
-            stk.push_back(b);
-            continue;
-        }
-        c->_sim = newSimVector();
-        c->_sim->assignAnd(*a->_sim, c->_parent1.isInverted(), *b->_sim, c->_parent2.isInverted(), c->isNAND());
-        _simTable.insert(c);
-        stk.pop_back();
-    }
+    // Parents first, over the vectorless part of the cone only: the parents
+    // of a live node are live, and live nodes lack a vector only when they
+    // were made or revived while creation was off.
+    auto hasVector = [](const Node* t) { return t == nullptr || t->_sim != nullptr; };
+    postOrder(n, _vectorless, hasVector, [this](Node* t) {
+        t->_sim = newSimVector();
+        if (t->isVar())
+            t->_sim->generateRandom(_simRandom, SimVector::BinCount);
+        else
+            t->_sim->assignAnd(*t->_parent1.node()->_sim, t->_parent1.isInverted(), *t->_parent2.node()->_sim,
+                               t->_parent2.isInverted(), t->isNAND());
+        _simTable.insert(t);
+    });
 }
 
 // ---- Integrity checks ------------------------------------------------------------

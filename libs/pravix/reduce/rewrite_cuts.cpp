@@ -271,34 +271,17 @@ FourInputFunction RewritingManager::getFunction(std::uint32_t nodeindex, const C
         work.push_back(leaf);
         _nodeFunction[leaf] = static_cast<std::uint16_t>(npn::inputTable[j] ^ (_nodes[leaf].nand ? 0xFFFFu : 0u));
     }
-    assert(_pending.empty());
-    _pending.push_back(nodeindex);
-    while (!_pending.empty()) {
-        const std::uint32_t g = _pending.back();
-        if (_hasSim[g]) {
-            _pending.pop_back();
-            continue;
-        }
+    // Every path from the node ends in a leaf of the cut.
+    parentsFirst(nodeindex, _hasSim, [&](std::uint32_t g) {
         const NodeStruct& ns = _nodes[g];
-        // Every path from the node ends in a leaf of the cut.
         assert(!ns.var);
-        if (!_hasSim[ns.parent1]) {
-            _pending.push_back(ns.parent1);
-            continue;
-        }
-        if (!_hasSim[ns.parent2]) {
-            _pending.push_back(ns.parent2);
-            continue;
-        }
         unsigned v = (_nodeFunction[ns.parent1] ^ (ns.neg1 ? 0xFFFFu : 0u)) &
                      (_nodeFunction[ns.parent2] ^ (ns.neg2 ? 0xFFFFu : 0u));
         if (ns.nand)
             v ^= 0xFFFFu;
         _nodeFunction[g] = static_cast<std::uint16_t>(v);
-        _hasSim[g] = 1;
         work.push_back(g);
-        _pending.pop_back();
-    }
+    });
     assert(_hasSim[nodeindex] != 0);
     for (const std::uint32_t w : work)
         _hasSim[w] = 0;

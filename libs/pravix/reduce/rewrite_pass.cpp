@@ -120,32 +120,6 @@ void RewritingManager::rebuildGraph() {
     _manager->garbageCollect();
 }
 
-template <typename Build>
-void RewritingManager::parentsFirst(std::uint32_t root, std::vector<bool>& done, Build build) {
-    std::vector<std::uint32_t>& stack = _cutStack;
-    assert(stack.empty());
-    stack.push_back(root);
-    while (!stack.empty()) {
-        const std::uint32_t i = stack.back();
-        if (done[i]) {
-            stack.pop_back();
-            continue;
-        }
-        const NodeStruct& ns = _nodes[i];
-        if (!ns.var && !done[ns.parent1]) {
-            stack.push_back(ns.parent1);
-            continue;
-        }
-        if (!ns.var && !done[ns.parent2]) {
-            stack.push_back(ns.parent2);
-            continue;
-        }
-        stack.pop_back();
-        build(i);
-        done[i] = true;
-    }
-}
-
 void RewritingManager::recursiveRebuild(std::uint32_t root, std::vector<bool>& done,
                                         std::vector<InternalEdgeRef>& rebuilt) {
     parentsFirst(root, done, [&](std::uint32_t i) {

@@ -19,6 +19,7 @@
 
 #include "core/edge.hpp"
 
+#include <cassert>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -140,9 +141,9 @@ private:
     long runNodeLoop(std::uint32_t last, std::uint64_t& rewrittenCounter);
     void rebuildGraph();
     // Calls build(i) for the root and every index below it that is not done,
-    // parents first, and marks them done.
-    template <typename Build>
-    void parentsFirst(std::uint32_t root, std::vector<bool>& done, Build build);
+    // parents first, and marks them done (done is indexed by node index).
+    template <typename Done, typename Build>
+    void parentsFirst(std::uint32_t root, Done& done, Build build);
     void recursiveRebuild(std::uint32_t i, std::vector<bool>& done, std::vector<InternalEdgeRef>& rebuilt);
     void runPass(Node* excludedCone);
 
@@ -197,5 +198,31 @@ private:
     std::int64_t rw_local_delta = 0;
     double rw_local_time = 0;
 };
+
+template <typename Done, typename Build>
+void RewritingManager::parentsFirst(std::uint32_t root, Done& done, Build build) {
+    std::vector<std::uint32_t>& stack = _cutStack;
+    assert(stack.empty());
+    stack.push_back(root);
+    while (!stack.empty()) {
+        const std::uint32_t i = stack.back();
+        if (done[i]) {
+            stack.pop_back();
+            continue;
+        }
+        const NodeStruct& ns = _nodes[i];
+        if (!ns.var && !done[ns.parent1]) {
+            stack.push_back(ns.parent1);
+            continue;
+        }
+        if (!ns.var && !done[ns.parent2]) {
+            stack.push_back(ns.parent2);
+            continue;
+        }
+        stack.pop_back();
+        build(i);
+        done[i] = true;
+    }
+}
 
 } // namespace pravix
