@@ -114,6 +114,11 @@ void Instance::detectGates()
     std::vector<bool> inputMark(static_cast<std::size_t>(_variables) + 1, false);
     std::vector<std::vector<int>> graph(static_cast<std::size_t>(_variables) + 1);
     std::vector<int> inputs;
+    // A recorded output keeps its dependency set until both passes are over:
+    // a later definition that takes it as an input must still see the
+    // universals its function may read, or a variable that may read fewer
+    // would pass the subset test and lose its restriction.
+    std::vector<unsigned> recorded;
 
     // AND pass: the first acceptable position of each clause.
     for (Clause* K = _firstClause; K != nullptr;) {
@@ -141,7 +146,7 @@ void Instance::detectGates()
             if (static_cast<int>(i) != position) graph[var(o)].push_back(var(K->_lits[i]));
         info(o)._gate = true;
         info(negate(o))._gate = true;
-        clearDependencyLists(static_cast<unsigned>(var(o)));
+        recorded.push_back(static_cast<unsigned>(var(o)));
         for (std::uint64_t i = 0; i < K->_size; ++i) {
             const int l = K->_lits[i];
             info(l).removeNaryClause(K);
@@ -178,13 +183,16 @@ void Instance::detectGates()
             inputMark[var(input)] = true;
         }
         ++success_xor_gates;
-        clearDependencyLists(static_cast<unsigned>(x));
+        recorded.push_back(static_cast<unsigned>(x));
         for (Clause* c : chosen) removeFromOccurrenceLists(c);
         _gates[x] = definition;
         info(lit(x))._gate = true;
         info(negate(lit(x)))._gate = true;
         for (Clause* c : chosen) removeClause(c, true);
     }
+
+    // Outputs leave the prefix.
+    for (const unsigned output : recorded) clearDependencyLists(output);
 }
 
 void Instance::writeGates(std::ostream& out) const

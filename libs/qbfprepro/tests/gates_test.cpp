@@ -80,6 +80,35 @@ TEST_F(PreproTest, XorGatesNeedAllFourClauses)
     EXPECT_TRUE(in->_gates.empty());
 }
 
+TEST_F(PreproTest, AGateOutputAsAnInputCountsWithItsDependencies)
+{
+    // 3 = AND(u1, -e2) and 4 = AND(u1, e2) may read u1; 5 = AND(-3, -4) is
+    // -u1, a function 5 may not compute without u1, whatever its inputs'
+    // sets look like once 3 and 4 have left the prefix. The XOR case: 6 =
+    // 3 XOR e2 under the same restriction.
+    const Formula andOfGates = withClauses({{1}, {{2, {}}, {3, {1}}, {4, {1}}, {5, {}}}, {{5, 2, 1}}},
+                                           {andClauses(3, 1, -2), andClauses(4, 1, 2), andClauses(5, -3, -4)});
+    const Formula xorOfGate =
+        withClauses({{1}, {{2, {}}, {3, {1}}, {6, {}}}, {{6, 2, 1}}}, {andClauses(3, 1, -2), xorClauses(6, 2, 3)});
+    for (const Formula& f : {andOfGates, xorOfGate}) {
+        auto in = make(f);
+        in->detectGates();
+        EXPECT_EQ(in->_gates.count(3), 1u);
+        EXPECT_EQ(in->_gates.count(5) + in->_gates.count(6), 0u) << "the restricted output stays a variable";
+        EXPECT_TRUE(deps(*in, 3).empty()) << "recorded outputs still leave the prefix";
+        EXPECT_EQ(in->getDQBFPrefix().second.count(3), 0u);
+    }
+
+    // With u1 in its set the same output is a gate of gates.
+    Formula allowed = andOfGates;
+    allowed.existentials.back().deps = {1};
+    auto in = make(allowed);
+    in->detectGates();
+    EXPECT_EQ(in->_gates.size(), 3u);
+    EXPECT_EQ(in->_gates.at(5).inputs, literals({-3, -4}));
+    for (const int output : {3, 4, 5}) EXPECT_TRUE(deps(*in, output).empty()) << output;
+}
+
 TEST_F(PreproTest, CyclicDefinitionsKeepTheFirst)
 {
     // 3 = AND(4, u1) and 4 = AND(3, u1).
