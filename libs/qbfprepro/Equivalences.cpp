@@ -13,10 +13,13 @@ namespace {
 // implication path can be as long as the number of literals, far deeper than
 // the call stack allows. component[l] is -1 while l is unvisited or still on
 // the search stack, and is numbered in completion order (sinks first).
+// In the mutual form an edge a -> b is followed only when b -> a is stored
+// too, so that only equivalences stated directly by a pair of binary clauses
+// join literals; the components are then those of an undirected graph.
 class ComponentSearch {
 public:
-    explicit ComponentSearch(const Instance& instance)
-        : _instance(instance), _low(2 * static_cast<std::size_t>(instance._variables), -1),
+    ComponentSearch(const Instance& instance, bool mutualOnly)
+        : _instance(instance), _mutualOnly(mutualOnly), _low(2 * static_cast<std::size_t>(instance._variables), -1),
           _index(_low.size(), -1), _component(_low.size(), -1)
     {
     }
@@ -30,6 +33,7 @@ public:
             const LiteralInfo& record = _instance.info(frame.literal);
             if (frame.next < record._nImplications) {
                 const int t = record._implications[frame.next++];
+                if (_mutualOnly && !_instance.info(t).hasImplication(frame.literal)) continue;
                 if (_low[t] == -1)
                     enter(t);
                 else
@@ -76,6 +80,7 @@ private:
     }
 
     const Instance& _instance;
+    const bool _mutualOnly;
     std::vector<int> _low;
     std::vector<int> _index;
     std::vector<int> _component;
@@ -85,23 +90,48 @@ private:
     int _components = 0;
 };
 
+// The searches start from both literals of every active variable whose two
+// literals have implications; every target is searched, whether or not it is
+// such a start.
+void searchAll(const Instance& instance, ComponentSearch& search)
+{
+    for (int v = 0; v < instance._variables; ++v) {
+        const LiteralInfo& litpos = instance.info(lit(v));
+        if (!litpos.active() || litpos._nImplications == 0 || instance.info(negate(lit(v)))._nImplications == 0)
+            continue;
+        search.searchFrom(lit(v));
+        search.searchFrom(negate(lit(v)));
+    }
+}
+
+// The literals of each component, in ascending order, listed by component
+// number.
+std::vector<std::vector<int>> membersOf(const ComponentSearch& search)
+{
+    const std::vector<int>& component = search.components();
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(search.count()));
+    for (std::size_t l = 0; l < component.size(); ++l)
+        if (component[l] >= 0) members[component[l]].push_back(static_cast<int>(l));
+    return members;
+}
+
 } // namespace
+
+std::vector<std::vector<int>> Instance::equivalentLiteralComponents(bool mutualOnly) const
+{
+    ComponentSearch search(*this, mutualOnly);
+    searchAll(*this, search);
+    return membersOf(search);
+}
 
 bool Instance::equivalenceReduction()
 {
     TimeAccount account(time_equivalence_reduction);
     assert(_unit.empty());
-    ComponentSearch search(*this);
-    for (int v = 0; v < _variables; ++v) {
-        const LiteralInfo& litpos = info(lit(v));
-        if (!litpos.active() || litpos._nImplications == 0 || info(negate(lit(v)))._nImplications == 0) continue;
-        search.searchFrom(lit(v));
-        search.searchFrom(negate(lit(v)));
-    }
+    ComponentSearch search(*this, false);
+    searchAll(*this, search);
     const std::vector<int>& component = search.components();
-    std::vector<std::vector<int>> members(static_cast<std::size_t>(search.count()));
-    for (int l = 0; l < 2 * _variables; ++l)
-        if (component[l] >= 0) members[component[l]].push_back(l);
+    const std::vector<std::vector<int>> members = membersOf(search);
 
     // A variable equivalent to its own complement: the replacements would
     // not change the component numbers, so this is decided before any.

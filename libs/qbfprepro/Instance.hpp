@@ -195,6 +195,10 @@ public:
     bool equivalenceReduction();
     int replaceSCC(const std::vector<int>& scc);
     bool equivalenceReduction_simple();
+    // The strongly connected components of the implication graph, each in
+    // ascending literal order, sinks first; with mutualOnly, an edge counts
+    // only when its reverse is stored too. Nothing is changed.
+    std::vector<std::vector<int>> equivalentLiteralComponents(bool mutualOnly) const;
 
     // --- implication chains and transitive contradictions ---
     bool findImplicationChains(int literal);

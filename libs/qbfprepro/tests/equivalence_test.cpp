@@ -43,6 +43,27 @@ TEST_F(PreproTest, EquivalenceVerdicts)
               "2 universal literals on scc -> unsatisfiable");
 }
 
+TEST_F(PreproTest, MutualComponentsFollowOnlyTwoWayEdges)
+{
+    // 3 <-> 4 is stated by a pair of binary clauses; 5 -> 6 -> 7 -> 5 is a
+    // cycle of one-way edges, a component of the full search only.
+    auto in = make({{}, {{3, {}}, {4, {}}, {5, {}}, {6, {}}, {7, {}}},
+                    {{-3, 4}, {-4, 3}, {-5, 6}, {-6, 7}, {-7, 5}}});
+    const auto classes = [](const std::vector<std::vector<int>>& components) {
+        std::set<std::vector<int>> result;
+        for (const auto& c : components)
+            if (c.size() >= 2) result.insert(c);
+        return result;
+    };
+    const std::set<std::vector<int>> both = {literals({3, 4}), literals({-3, -4})};
+    std::set<std::vector<int>> all = both;
+    all.insert(literals({5, 6, 7}));
+    all.insert(literals({-5, -6, -7}));
+    EXPECT_EQ(classes(in->equivalentLiteralComponents(false)), all);
+    EXPECT_EQ(classes(in->equivalentLiteralComponents(true)), both);
+    EXPECT_EQ(in->countBinaryClauses(), 5) << "the search changes nothing";
+}
+
 TEST_F(PreproTest, LongImplicationCyclesNeedNoDeepRecursion)
 {
     // x1 -> x2 -> ... -> xn -> x1: one component of n literals, found with
