@@ -1,0 +1,27 @@
+"""The shared folder (test tools, benchmark formulas) for the Python scripts.
+
+The repository is cloned beside `shared/`; a worktree of it, one folder
+further down, sees it two levels up. The build's CORVEL_SHARED_TOOLS follows
+the same rule, and scripts that CTest starts get that path as an option.
+"""
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+class Missing(Exception):
+    pass
+
+
+def shared_folder(part, marker, given=None):
+    """The absolute path of PART below the shared folder, or of GIVEN when it is
+    not None; the folder must contain MARKER. Raises Missing with a message
+    that names the places looked at."""
+    if given is not None:
+        places = [given]
+    else:
+        places = [os.path.join(ROOT, up, 'shared', part) for up in ('..', os.path.join('..', '..'))]
+    for place in places:
+        if os.path.exists(os.path.join(place, marker)):
+            return os.path.abspath(place)
+    raise Missing('no %s in %s' % (marker, ' or '.join(os.path.abspath(p) for p in places)))
