@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <iostream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +76,21 @@ sigset_t childSignals()
     return set;
 }
 
+UserError cannotStart(const std::string& description, const std::string& program, int error)
+{
+    return UserError("Could not run " + description + " '" + program + "': " + std::strerror(error));
+}
+
+// 0 when the path names a file that exec can start, otherwise the errno
+// value that exec would fail with.
+int execError(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode) || access(path.c_str(), X_OK) != 0) return EACCES;
+    return 0;
+}
+
 }  // namespace
 
 void installTerminationHandlers()
@@ -135,8 +152,7 @@ ChildExit runChild(const std::vector<std::string>& command, double wall_budget, 
     // The child reports a failed exec through this pipe, which closes on a
     // successful one.
     int report[2];
-    const UserError cannot_start("Could not run " + description + " '" + command[0] + "'");
-    if (pipe2(report, O_CLOEXEC) != 0) throw cannot_start;
+    if (pipe2(report, O_CLOEXEC) != 0) throw cannotStart(description, command[0], errno);
     std::cout.flush();
     std::cerr.flush();
     pid_t child = -1;
@@ -161,8 +177,9 @@ ChildExit runChild(const std::vector<std::string>& command, double wall_budget, 
     }
     close(report[1]);
     if (child < 0) {
+        const int error = errno;
         close(report[0]);
-        throw cannot_start;
+        throw cannotStart(description, command[0], error);
     }
     int exec_error = 0;
     const bool exec_failed = read(report[0], &exec_error, sizeof exec_error) == sizeof exec_error;
@@ -194,12 +211,38 @@ ChildExit runChild(const std::vector<std::string>& command, double wall_budget, 
         unregisterChildGroup(child);
         waitpid(child, nullptr, 0);
     }
-    if (exec_failed) throw UserError(cannot_start.what() + std::string(": ") + std::strerror(exec_error));
+    if (exec_failed) throw cannotStart(description, command[0], exec_error);
     if (info.si_code == CLD_EXITED)
         result.status = info.si_status;
     else
         result.signal = info.si_status;
     return result;
+}
+
+void checkStartable(const std::string& program, const std::string& description)
+{
+    CORVEL_ASSERT(!program.empty());
+    if (program.find('/') != std::string::npos) {
+        if (const int error = execError(program)) throw cannotStart(description, program, error);
+        return;
+    }
+    const char* path = std::getenv("PATH");
+    // execvp's search path when PATH is unset; an empty entry is the
+    // current directory.
+    const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";
+    // As with execvp, a file found but not executable is reported as such
+    // when no later directory has one that is.
+    int error = ENOENT;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const int found = execError((dir.empty() ? "." : dir) + "/" + program);
+        if (found == 0) return;
+        if (found == EACCES) error = EACCES;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    throw cannotStart(description, program, error);
 }
 
 TemporaryFile::TemporaryFile(std::string path) : name(std::move(path))

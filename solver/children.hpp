@@ -61,6 +61,12 @@ struct ChildExit {
 // started is a UserError that names it by `description`.
 ChildExit runChild(const std::vector<std::string>& command, double wall_budget, const std::string& description);
 
+// Throws the UserError that runChild would throw for a command with this
+// first word when the word names no file that can be started: with a '/' the
+// word is the file's path, otherwise the file is searched in PATH, as execvp
+// does. For refusing a command before the work that precedes its run.
+void checkStartable(const std::string& program, const std::string& description);
+
 // A file that exists only while a child works on it: removed when the object
 // goes unless kept, and by endChildren when the program is ended meanwhile.
 class TemporaryFile {

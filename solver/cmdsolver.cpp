@@ -63,26 +63,47 @@ void CommandLineSolver::writeQDIMACS(std::ostream& out) const
     }
 }
 
+namespace {
+
+bool shellLiteral(const std::string& text)
+{
+    for (const char c : text) {
+        const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                             c == '.' || c == '_' || c == '-';
+        if (!literal) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string substituteFileName(const std::string& command, const std::string& file)
 {
+    // Quoting the name would break the commands that quote %f themselves.
+    CORVEL_ASSERT(shellLiteral(file));
     const std::size_t at = command.find("%f");
     if (at == std::string::npos) return command;
-    // Single quotes keep every byte of the name literal for the shell; a
-    // quote inside the name is closed, escaped and reopened.
-    std::string quoted = "'";
-    for (const char c : file) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += '\'';
-    return command.substr(0, at) + quoted + command.substr(at + 2);
+    return command.substr(0, at) + file + command.substr(at + 2);
 }
 
 namespace {
+
+// TMPDIR when the shell takes its name literally, otherwise /tmp: the name of
+// the file goes into the command line as it is. A leading '-' would make the
+// name an option to the solver.
+std::string temporaryDirectory()
+{
+    const char* dir = std::getenv("TMPDIR");
+    if (dir != nullptr && *dir != '\0' && *dir != '-' && shellLiteral(dir)) return dir;
+    return "/tmp";
+}
 
 // A fresh file in the temporary directory, created exclusively, written
 // through its own descriptor. Throws UserError when it cannot be made.
 std::string writeTemporaryQDIMACS(const CommandLineSolver& solver)
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/corvel-qbf-XXXXXX.qdimacs";
+    // mkstemps fills in letters and digits only.
+    std::string name = temporaryDirectory() + "/corvel-qbf-XXXXXX.qdimacs";
     const int fd = mkstemps(&name[0], 8);
     if (fd < 0) throw UserError("Could not create a temporary file for the external QBF solver: " +
                                 std::string(std::strerror(errno)));

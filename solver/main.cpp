@@ -128,10 +128,9 @@ int run(int argc, char** argv)
         if (options.usage_shown) return 0;
         const bool verbose = solver.getOption(CO::VERBOSE);
         if (options.skolem_given) {
-            // Refused before any work: ABC's script would split such a name.
-            if (!options.abc.empty() && abcSplitsFileName(options.skolem_file))
-                throw UserError("The Skolem file name '" + options.skolem_file +
-                                "' cannot be passed to ABC (blanks, ';' or quotes)");
+            // Refused before any work, which may take hours and ends in a
+            // verdict that no error may follow.
+            if (!options.abc.empty()) checkAbcRun(options.abc, options.skolem_file);
             checkCreatable(options.skolem_file);
         }
 

@@ -66,8 +66,10 @@ public:
 };
 
 // An external solver command, run through the shell on a temporary QDIMACS
-// file whose shell-quoted name replaces the first "%f" of the command. Exit
-// status 10 means true, 20 false, anything else no answer.
+// file whose name replaces the first "%f" of the command. The name holds no
+// character that the shell treats specially, so %f, "%f" and '%f' all give
+// the solver the bare name. Exit status 10 means true, 20 false, anything
+// else no answer.
 class CommandLineSolver : public QBFSolver {
 public:
     // A wall-clock budget above 0 seconds ends a command still running then.
@@ -101,7 +103,9 @@ private:
     unsigned limit;
 };
 
-// The command line with the first "%f" replaced by the quoted file name.
+// The command line with the first "%f" replaced by the file name, which must
+// consist of letters, digits, '/', '.', '_' and '-' only: the shell takes
+// those literally, bare and inside either kind of quotes.
 std::string substituteFileName(const std::string& command, const std::string& file);
 
 // Decides a QBF through a back end of the factory. A matrix without clauses is

@@ -1,7 +1,7 @@
 // The external QBF back end through a stand-in solver script: the file it
 // receives, the mapping of its exit status, the two lines printed even under
 // --quiet, the removal of the temporary file, a hung solver at the time
-// limit, and file names that need quoting.
+// limit, and the file name however the command quotes it.
 #include "qbfsolver.hpp"
 #include "run_corvel.hpp"
 
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -62,7 +63,7 @@ TEST(ExternalQBF, StatusMappingFileAndMessages)
         EXPECT_FALSE(exists(name)) << "temporary file left behind: " << name;
         const std::vector<std::string> lines = splitLines(run.out);
         ASSERT_GE(lines.size(), 3u) << run.out;
-        EXPECT_EQ(lines[0], "Calling the external solver with command line '" + script + " '" + name + "'' ... ");
+        EXPECT_EQ(lines[0], "Calling the external solver with command line '" + script + " " + name + "' ... ");
         EXPECT_EQ(lines[1], std::string("External QBF solver finished with return value ") + c.reported + ".");
         EXPECT_EQ(lines[2], c.result);
     }
@@ -81,26 +82,65 @@ TEST(ExternalQBF, CommandWithoutPlaceholderRunsUnchanged)
     EXPECT_EQ(splitLines(run.out)[1], "External QBF solver finished with return value 9.");
 }
 
-// The name replaces "%f" as one shell word, whatever the temporary
-// directory's name holds.
-TEST(ExternalQBF, FileNameIsQuoted)
+// A stand-in that answers only when it gets one argument that names a
+// readable file.
+std::string checkingStandIn(const TempDir& dir, int answer)
+{
+    return standIn(dir, "test $# -eq 1 && test -f \"$1\" && test -r \"$1\" || exit 3\nexit " +
+                            std::to_string(answer));
+}
+
+// Commands that quote "%f" themselves get the bare name too.
+TEST(ExternalQBF, EverySpellingOfThePlaceholderGivesTheBareName)
+{
+    for (const std::string placeholder : {"%f", "\"%f\"", "'%f'"})
+        for (const auto& [answer, verdict] : {std::pair{10, "SAT"}, std::pair{20, "UNSAT"}}) {
+            TempDir dir;
+            const std::string input = dir.write("f.qdimacs", formula);
+            const std::string script = checkingStandIn(dir, answer);
+            const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf",
+                                             script + " " + placeholder, input});
+            EXPECT_EQ(run.status, answer) << placeholder << run.err;
+            const std::vector<std::string> lines = splitLines(run.out);
+            ASSERT_GE(lines.size(), 3u) << run.out;
+            EXPECT_EQ(lines[2], verdict) << placeholder;
+            EXPECT_EQ(readFile(dir.path() + "/received"), expected_file) << placeholder;
+            EXPECT_FALSE(exists(readFile(dir.path() + "/name"))) << placeholder;
+        }
+}
+
+// The name goes into the command line as it is, so the file is made where
+// no character of its name means anything to the shell: in TMPDIR when it is
+// such a place, otherwise in /tmp.
+TEST(ExternalQBF, TemporaryDirectoryWithShellCharactersIsAvoided)
 {
     TempDir dir;
-    const std::string tmp = dir.path() + "/a dir; with 'quotes' $HOME";
-    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
-    const std::string input = dir.write("f.qdimacs", formula);
-    const std::string script = standIn(dir, "exit 10");
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
-    const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", script + " %f", input});
-    if (old != nullptr)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    EXPECT_EQ(run.status, 10) << run.err;
-    EXPECT_EQ(readFile(dir.path() + "/received"), expected_file);
-    EXPECT_EQ(readFile(dir.path() + "/name").rfind(tmp + "/", 0), 0u);
+    const struct {
+        std::string tmpdir;
+        std::string used;
+    } cases[] = {
+        {dir.path() + "/a dir; with 'quotes' \"$HOME\" `id`", "/tmp"},
+        {dir.path() + "/-plain_dir.1", dir.path() + "/-plain_dir.1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(mkdir(c.tmpdir.c_str(), 0700), 0) << c.tmpdir;
+        const std::string input = dir.write("f.qdimacs", formula);
+        const std::string script = checkingStandIn(dir, 10);
+        for (const std::string placeholder : {"%f", "\"%f\""}) {
+            RunResult run;
+            {
+                const ScopedEnvironment tmpdir("TMPDIR", c.tmpdir);
+                run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf",
+                                 script + " " + placeholder, input});
+            }
+            EXPECT_EQ(run.status, 10) << c.tmpdir << run.err;
+            EXPECT_EQ(readFile(dir.path() + "/received"), expected_file) << c.tmpdir;
+            const std::string name = readFile(dir.path() + "/name");
+            EXPECT_EQ(name.rfind(c.used + "/corvel-qbf-", 0), 0u) << name;
+            EXPECT_FALSE(exists(name)) << "temporary file left behind: " << name;
+            EXPECT_TRUE(std::filesystem::is_empty(c.tmpdir)) << c.tmpdir;
+        }
+    }
 }
 
 TEST(ExternalQBF, HungSolverEndsAtTheTimeLimit)
@@ -143,7 +183,7 @@ TEST(ExternalQBF, QDIMACSText)
     std::ostringstream text;
     solver.writeQDIMACS(text);
     EXPECT_EQ(text.str(), "p cnf 5 2\na 1 0\ne 2 0\na 3 0\ne 4 5 0\n1 -3 0\n-4 5 0\n");
-    EXPECT_EQ(substituteFileName("s %f %f", "/t/x'y"), "s '/t/x'\\''y' %f");
+    EXPECT_EQ(substituteFileName("s \"%f\" %f", "/t/x.qdimacs"), "s \"/t/x.qdimacs\" %f");
 }
 
 }  // namespace

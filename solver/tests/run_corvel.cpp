@@ -112,6 +112,23 @@ bool processGone(int pid, double seconds)
     }
 }
 
+ScopedEnvironment::ScopedEnvironment(std::string variable, const std::string& value) : name(std::move(variable))
+{
+    if (const char* old = std::getenv(name.c_str())) {
+        was_set = true;
+        previous = old;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (was_set)
+        setenv(name.c_str(), previous.c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;

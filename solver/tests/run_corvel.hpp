@@ -44,6 +44,21 @@ private:
 // (a zombie counts as gone: it runs no more).
 bool processGone(int pid, double seconds);
 
+// Sets an environment variable, which the runs started meanwhile inherit,
+// while it lives; the previous value comes back when it goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name;
+    bool was_set = false;
+    std::string previous;
+};
+
 // Lines of a text, without their line breaks.
 std::vector<std::string> splitLines(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -177,11 +178,18 @@ TEST(Skolem, FilesThatCannotBeWrittenAreErrors)
     EXPECT_EQ(full.err.rfind("[ERROR] Could not write the Skolem functions", 0), 0u) << full.err;
 }
 
-// A stand-in for ABC that records its arguments, one per line.
+// Shell text for the stand-ins for ABC: the names that the script argument
+// (the last one) reads and writes.
+const std::string kAbcFiles = "for s; do :; done; in=${s#read }; in=${in%%;*}; out=${s##*write }; out=${out%;}; ";
+
+// A stand-in for ABC that records its arguments, one per line, and writes
+// the file it reads back unchanged; it fails when the file it is to write
+// exists already.
 std::string recordingAbc(const TempDir& dir)
 {
     const std::string script = dir.write("abc.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" +
-                                                        dir.path() + "/args\"\n");
+                                                        dir.path() + "/args\"\n" + kAbcFiles +
+                                                        "test ! -e \"$out\" || exit 7\ncp \"$in\" \"$out\"\n");
     ::chmod(script.c_str(), 0755);
     return script;
 }
@@ -195,63 +203,81 @@ std::vector<std::string> leftoverCopies(const std::string& dir)
     return found;
 }
 
-TEST(Abc, RunsTheCommandWithoutAShellOnACopyOfTheWrittenFile)
+TEST(Abc, RunsTheCommandWithoutAShellFromACopyToAFreshFile)
 {
     TempDir dir;
     const std::string script = recordingAbc(dir);
     const std::string formula = dir.write("f", kSat);
-    const std::string certificate = dir.path() + "/s.aig";
-    const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", script + " -x  extra", formula});
-    ASSERT_EQ(run.status, 10) << run.err;
-    EXPECT_EQ(run.err, "");
-    // The copy lies beside the file and keeps its extension, by which ABC
-    // chooses the format.
-    const std::string copy = dir.path() + "/\\.corvel-abc-[A-Za-z0-9]{6}\\.aig";
-    const std::string args = readFile(dir.path() + "/args");
-    EXPECT_TRUE(std::regex_match(args, std::regex("-x\nextra\n-q\nread (" + copy +
-                                                  "); rewrite; dc2; rewrite; rewrite; dc2; write \\1;\n")))
-        << args;
-    EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
-    if (!toolsDir().empty()) {
-        EXPECT_EQ(certcheck(formula, certificate), 0);
+    // Whatever the Skolem file's extension, the working files say binary
+    // AIGER, by which ABC chooses the format.
+    for (const std::string name : {"s.aig", "s.aag", "s"}) {
+        const std::string certificate = dir.path() + "/" + name;
+        const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", script + " -x  extra", formula});
+        ASSERT_EQ(run.status, 10) << name << run.err;
+        EXPECT_EQ(run.err, "") << name;
+        const std::string working = dir.path() + "/\\.corvel-abc-[A-Za-z0-9-]+\\.aig";
+        std::smatch files;
+        const std::string args = readFile(dir.path() + "/args");
+        ASSERT_TRUE(std::regex_match(args, files,
+                                     std::regex("-x\nextra\n-q\nread (" + working +
+                                                "); rewrite; dc2; rewrite; rewrite; dc2; write (" + working + ");\n")))
+            << args;
+        EXPECT_NE(files[1], files[2]);
+        EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
+        if (!toolsDir().empty()) {
+            EXPECT_EQ(certcheck(formula, certificate), 0) << name;
+        }
     }
 
     // Not run for an unsatisfiable formula.
     ::unlink((dir.path() + "/args").c_str());
-    EXPECT_EQ(runCorvel({"-q", "--skolem", certificate, "--abc", script, dir.write("u", kUnsat)}).status, 20);
+    EXPECT_EQ(runCorvel({"-q", "--skolem", dir.path() + "/s.aig", "--abc", script, dir.write("u", kUnsat)}).status,
+              20);
     EXPECT_FALSE(std::ifstream(dir.path() + "/args").good());
 }
 
+// Whatever goes wrong once the verdict is out, the run keeps it and its exit
+// status, and the certificate stays as it was written.
 TEST(Abc, FailingRunsLeaveTheCertificateUnminimised)
 {
     TempDir dir;
     const std::string formula = dir.write("f", kSat);
     const std::string plain = dir.path() + "/plain.aig";
     ASSERT_EQ(runCorvel({"-q", "--skolem", plain, formula}).status, 10);
-    // Each stand-in finds the copy's name in its script argument ($2).
-    const std::string copy = "f=${2#read }; f=${f%%;*}; ";
     const struct {
         const char* name;
-        std::string body;
+        std::string script;
         std::string reason;
     } cases[] = {
-        {"fails", "exit 3", "exit status 3"},
-        {"dies", copy + "head -c 10 \"$f\" > \"$f.x\"; mv \"$f.x\" \"$f\"; kill -9 $$", "killed by signal 9"},
-        {"garbage", copy + "echo garbage > \"$f\"", "its output is no valid binary AIGER file: no binary AIGER header"},
-        {"truncated", copy + "head -c 20 \"$f\" > \"$f.x\"; mv \"$f.x\" \"$f\"",
+        // An interpreter that is missing: the script can be found before
+        // solving, but exec fails.
+        {"unstartable", "#!/no/such/interpreter\n", "Could not run the ABC command '"},
+        {"fails", "#!/bin/sh\nexit 3\n", "exit status 3"},
+        {"dies", "#!/bin/sh\n" + kAbcFiles + "cp \"$in\" \"$out\"; kill -9 $$\n", "killed by signal 9"},
+        // ABC does this when it cannot read the file: it says so, writes
+        // nothing and exits with 0.
+        {"silent", "#!/bin/sh\necho cannot read\n", "it wrote no output file"},
+        {"garbage", "#!/bin/sh\n" + kAbcFiles + "echo garbage > \"$out\"\n",
+         "its output is no valid binary AIGER file: no binary AIGER header"},
+        {"truncated", "#!/bin/sh\n" + kAbcFiles + "head -c 20 \"$in\" > \"$out\"\n",
          "its output is no valid binary AIGER file: "},
-        {"other_outputs", copy + "printf 'aig 0 0 0 1 0\\n1\\no0 o_0\\n' > \"$f\"", "its output has other inputs or outputs"},
+        {"other_outputs", "#!/bin/sh\n" + kAbcFiles + "printf 'aig 0 0 0 1 0\\n1\\no0 o_0\\n' > \"$out\"\n",
+         "its output has other inputs or outputs"},
     };
     for (const auto& c : cases) {
-        const std::string script = dir.write(std::string(c.name) + ".sh", "#!/bin/sh\n" + c.body + "\n");
+        const std::string script = dir.write(std::string(c.name) + ".sh", c.script);
         ::chmod(script.c_str(), 0755);
         const std::string certificate = dir.path() + "/" + c.name + ".aig";
         const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", script, formula});
         EXPECT_EQ(run.status, 10) << c.name;
+        EXPECT_EQ(run.out.rfind("SAT\n", 0), 0u) << c.name;
         EXPECT_EQ(splitLines(run.err).size(), 1u) << run.err;
         EXPECT_EQ(run.err.rfind("[WARNING] ABC failed (" + c.reason, 0), 0u) << run.err;
         EXPECT_NE(run.err.find("); the Skolem functions are left unminimised\n"), std::string::npos) << run.err;
         EXPECT_EQ(readFile(certificate), readFile(plain)) << c.name;
+        if (!toolsDir().empty()) {
+            EXPECT_EQ(certcheck(formula, certificate), 0) << c.name;
+        }
     }
     EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
 }
@@ -262,13 +288,23 @@ TEST(Abc, RealAbcMinimisesIntoAValidCertificate)
     TempDir dir;
     const std::string formula = dir.write("f", "p cnf 6 5\na 1 2 0\nd 3 1 2 0\nd 4 2 0\ne 5 6 0\n"
                                                "-1 3 4 0\n2 -4 5 0\n-5 -6 3 0\n1 6 -3 0\n-2 4 0\n");
-    const std::string certificate = dir.path() + "/s.aig";
-    const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", "berkeley-abc", formula});
-    ASSERT_EQ(run.status, 10) << run.err;
-    EXPECT_EQ(run.err, "");
-    if (!toolsDir().empty()) {
-        EXPECT_EQ(certcheck(formula, certificate), 0);
+    const std::string plain = dir.path() + "/plain.aig";
+    ASSERT_EQ(runCorvel({"-q", "--skolem", plain, formula}).status, 10);
+    // The file is binary AIGER also under the ASCII format's extension, and
+    // ABC's output replaces it as well.
+    for (const std::string name : {"s.aig", "s.aag"}) {
+        const std::string certificate = dir.path() + "/" + name;
+        const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", "berkeley-abc", formula});
+        ASSERT_EQ(run.status, 10) << name << run.err;
+        EXPECT_EQ(run.err, "") << name;
+        const std::string content = readFile(certificate);
+        EXPECT_EQ(content.rfind("aig ", 0), 0u) << name;
+        EXPECT_NE(content, readFile(plain)) << name << ": not ABC's output";
+        if (!toolsDir().empty()) {
+            EXPECT_EQ(certcheck(formula, certificate), 0) << name;
+        }
     }
+    EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
 }
 
 TEST(Abc, RefusesFileNamesThatTheScriptWouldSplit)
@@ -287,13 +323,49 @@ TEST(Abc, RefusesFileNamesThatTheScriptWouldSplit)
     EXPECT_EQ(runCorvel({"-q", "--skolem", dir.path() + "/a b.aig", formula}).status, 10);
 }
 
-TEST(Abc, CommandThatCannotStartIsAnError)
+// Found before solving, as execvp would search for the command: no verdict,
+// no Skolem file.
+TEST(Abc, CommandThatCannotStartIsRefusedBeforeSolving)
 {
     TempDir dir;
-    const RunResult run = runCorvel(
-        {"-q", "--skolem", dir.path() + "/s.aig", "--abc", dir.path() + "/no-such-abc", dir.write("f", kSat)});
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err.rfind("[ERROR] Could not run the ABC command", 0), 0u) << run.err;
+    const std::string formula = dir.write("f", kSat);
+    const std::string unexecutable = dir.write("unexecutable/corvel-test-abc", "#!/bin/sh\nexit 0\n");
+    ::chmod(unexecutable.c_str(), 0644);
+    const std::string executable =
+        dir.write("executable/corvel-test-abc", "#!/bin/sh\n" + kAbcFiles + "cp \"$in\" \"$out\"\n");
+    ::chmod(executable.c_str(), 0755);
+    const std::string system_path = std::getenv("PATH");
+    const ScopedEnvironment path("PATH", dir.path() + "/unexecutable:" + system_path);
+    const struct {
+        std::string command;
+        std::string error;
+    } cases[] = {
+        {dir.path() + "/no-such-abc", "Could not run the ABC command '" + dir.path() + "/no-such-abc': No such file "
+                                      "or directory"},
+        {dir.path() + "/no/such/abc -q", "Could not run the ABC command '" + dir.path() + "/no/such/abc': No such "
+                                         "file or directory"},
+        {"corvel-no-such-abc", "Could not run the ABC command 'corvel-no-such-abc': No such file or directory"},
+        {unexecutable, "Could not run the ABC command '" + unexecutable + "': Permission denied"},
+        {dir.path(), "Could not run the ABC command '" + dir.path() + "': Permission denied"},
+        // Found in PATH, but not executable.
+        {"corvel-test-abc", "Could not run the ABC command 'corvel-test-abc': Permission denied"},
+        {" \t ", "The ABC command is empty"},
+    };
+    const std::string certificate = dir.path() + "/s.aig";
+    for (const auto& c : cases) {
+        const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", c.command, formula});
+        EXPECT_EQ(run.status, 255) << c.command;
+        EXPECT_EQ(run.out, "") << c.command;
+        EXPECT_EQ(run.err, "[ERROR] " + c.error + "\n");
+        EXPECT_FALSE(std::ifstream(certificate).good()) << c.command;
+    }
+
+    // A later directory of PATH with an executable one: execvp runs that.
+    const ScopedEnvironment later("PATH",
+                                  dir.path() + "/unexecutable:" + dir.path() + "/executable:" + system_path);
+    const RunResult run = runCorvel({"-q", "--skolem", certificate, "--abc", "corvel-test-abc", formula});
+    EXPECT_EQ(run.status, 10) << run.err;
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(Abc, HangingCommandDoesNotOutliveTheTimeLimit)
