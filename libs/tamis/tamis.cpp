@@ -115,12 +115,14 @@ struct Anchor {
     Clause *first, *last;
 };
 
-// Growable array of ints: starts with room for one element, doubles.
-struct IntStack {
-    int *data;
+// Growable array: starts with room for one element, doubles.
+template <class T> struct Stack {
+    T *data;
     int count;
     int size;
 };
+
+using IntStack = Stack<int>;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -191,16 +193,10 @@ Option option_table[] = {
     {0, nullptr, 0, 0, 0, nullptr, nullptr},
 };
 
-// The twelve limits that `bound` overrides, with their own defaults.
-struct BoundedLimit {
-    int *value;
-    int own_default;
-};
-
-const BoundedLimit bounded_limits[] = {
-    {&opts.fwmaxoccs, 32},   {&opts.fwmax1size, 32},  {&opts.fwmax2size, 64},  {&opts.bwmaxoccs, 16},
-    {&opts.bwmax1size, 16},  {&opts.bwmax2size, 32},  {&opts.blkmax1occs, 32}, {&opts.blkmax2occs, 16},
-    {&opts.blkmax1size, 32}, {&opts.blkmax2size, 16}, {&opts.elimoccs, 32},    {&opts.elimsize, 32},
+// The twelve limits that `bound` overrides.
+const char *const bounded_limits[] = {
+    "fwmaxoccs",   "fwmax1size",  "fwmax2size",  "bwmaxoccs", "bwmax1size", "bwmax2size",
+    "blkmax1occs", "blkmax2occs", "blkmax1size", "blkmax2size", "elimoccs", "elimsize",
 };
 
 // File-name options: only the name is stored.
@@ -236,6 +232,11 @@ int prefix_closed;
 int declared_universal, declared_existential;
 
 IntStack lits, stack, aux, hidden_vars;
+// Copies of clauses for the clause trace, linked into nothing; freed at release.
+Stack<Clause *> clause_stack;
+// The clause trace stream. Nothing in the library opens it, so the trace
+// stays unwritten unless a caller hands in a stream.
+FILE *trace_file;
 int *trail;
 int next_on_trail, top_of_trail;
 int *schedule;
@@ -375,7 +376,7 @@ template <class T> T *resize_array(T *ptr, size_t old_n, size_t new_n)
     return static_cast<T *>(resize_bytes(ptr, old_n * sizeof(T), new_n * sizeof(T)));
 }
 
-void push(IntStack &s, int value)
+template <class T> void push(Stack<T> &s, T value)
 {
     if (s.count == s.size) {
         const int new_size = s.size ? 2 * s.size : 1;
@@ -385,13 +386,13 @@ void push(IntStack &s, int value)
     s.data[s.count++] = value;
 }
 
-int pop(IntStack &s)
+template <class T> T pop(Stack<T> &s)
 {
     assert(s.count > 0);
     return s.data[--s.count];
 }
 
-void release(IntStack &s)
+template <class T> void release(Stack<T> &s)
 {
     delete_array(s.data, s.size);
     s.count = s.size = 0;
@@ -758,6 +759,31 @@ uint64_t sig_of_lits()
     return sig;
 }
 
+// The lookup marks are per literal, so a literal set may hold both
+// polarities of a variable. True when the literal was not marked before.
+bool lookup_mark(int lit)
+{
+    Var *v = lit2var(lit);
+    int &slot = lit > 0 ? v->lookup_pos : v->lookup_neg;
+    if (slot) return false;
+    slot = lit;
+    return true;
+}
+
+bool lookup_marked(int lit)
+{
+    const Var *v = lit2var(lit);
+    return (lit > 0 ? v->lookup_pos : v->lookup_neg) == lit;
+}
+
+void lookup_unmark_lits()
+{
+    for (int i = 0; i < lits.count; i++) {
+        Var *v = lit2var(lits.data[i]);
+        v->lookup_pos = v->lookup_neg = 0;
+    }
+}
+
 Clause *lookup_clause()
 {
     stats.lookups++;
@@ -767,10 +793,7 @@ Clause *lookup_clause()
     int rarest = 0;
     for (int i = 0; i < lits.count; i++) {
         const int lit = lits.data[i];
-        Var *v = lit2var(lit);
-        int &slot = lit > 0 ? v->lookup_pos : v->lookup_neg;
-        if (!slot) {
-            slot = lit;
+        if (lookup_mark(lit)) {
             distinct++;
             sig |= lit_sig(lit);
         }
@@ -781,17 +804,26 @@ Clause *lookup_clause()
         Clause *c = p->clause;
         if (c->sig != sig || c->size != distinct) continue;
         bool all = true;
-        for (int i = 0; all && i < c->size; i++) {
-            const int lit = c->nodes[i].lit;
-            const Var *v = lit2var(lit);
-            all = (lit > 0 ? v->lookup_pos : v->lookup_neg) == lit;
-        }
+        for (int i = 0; all && i < c->size; i++) all = lookup_marked(c->nodes[i].lit);
         if (all) res = c;
     }
-    for (int i = 0; i < lits.count; i++) {
-        Var *v = lit2var(lits.data[i]);
-        v->lookup_pos = v->lookup_neg = 0;
+    lookup_unmark_lits();
+    return res;
+}
+
+// True when the n literals given by lit_at hold a literal and its complement.
+// taut_mark keeps the last literal seen of each variable, so a complement is
+// caught at the first change of polarity.
+template <class LitAt> bool complementary_pair(int n, LitAt lit_at)
+{
+    bool res = false;
+    for (int i = 0; i < n; i++) {
+        const int lit = lit_at(i);
+        Var *v = lit2var(lit);
+        if (v->taut_mark == -lit) res = true;
+        v->taut_mark = lit;
     }
+    for (int i = 0; i < n; i++) lit2var(lit_at(i))->taut_mark = 0;
     return res;
 }
 
@@ -800,13 +832,7 @@ Clause *lookup_clause()
 int trivial_clause()
 {
     if (empty_clause) return 1;
-    int res = 0;
-    for (int i = 0; i < lits.count; i++) {
-        Var *v = lit2var(lits.data[i]);
-        if (v->taut_mark == -lits.data[i]) res = 1;
-        v->taut_mark = lits.data[i];
-    }
-    for (int i = 0; i < lits.count; i++) lit2var(lits.data[i])->taut_mark = 0;
+    int res = complementary_pair(lits.count, [](int i) { return lits.data[i]; });
     if (!res && lookup_clause()) res = 1;
     if (!res) {
         int j = 0;
@@ -1133,6 +1159,61 @@ bool clause_contains(const Clause *c, int lit)
     for (int i = 0; i < c->size; i++)
         if (c->nodes[i].lit == lit) return true;
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Clause trace
+
+// Writes the literals of the clause under construction, which may repeat
+// some, each once.
+void trace_lits()
+{
+    if (!trace_file) return;
+    for (int i = 0; i < lits.count; i++)
+        if (lookup_mark(lits.data[i])) fprintf(trace_file, "%d ", lits.data[i]);
+    lookup_unmark_lits();
+}
+
+// A clause record of the n literals given by lit_at, in no list, occurrence
+// list, watch list or queue; free_clause releases it.
+template <class LitAt> Clause *detached_clause(int n, LitAt lit_at)
+{
+    Clause *c = new_clause(n);
+    for (int i = 0; i < n; i++) {
+        c->nodes[i].lit = lit_at(i);
+        c->nodes[i].clause = c;
+        c->sig |= lit_sig(c->nodes[i].lit);
+    }
+    c->nodes[n].lit = 0;
+    return c;
+}
+
+// The literals of a work area as a clause for the trace: kept as they are,
+// repeats and complementary pairs included.
+Clause *trace_clause(const IntStack &work)
+{
+    return detached_clause(work.count, [&work](int i) { return work.data[i]; });
+}
+
+// Saves a copy of c, which outlives c itself.
+void clause_stack_push(const Clause *c)
+{
+    push(clause_stack, detached_clause(c->size, [c](int i) { return c->nodes[i].lit; }));
+}
+
+// Counts up to the terminating node, which every stored clause and every copy
+// carries.
+int clause_length(const Clause *c)
+{
+    int n = 0;
+    while (c->nodes[n].lit) n++;
+    assert(n == c->size);
+    return n;
+}
+
+bool clause_tautological(const Clause *c)
+{
+    return complementary_pair(c->size, [c](int i) { return c->nodes[i].lit; });
 }
 
 // ---------------------------------------------------------------------------
@@ -2208,16 +2289,6 @@ void allocate_tables(int n)
     }
 }
 
-void init_opts()
-{
-    for (Option *p = option_table; p->name; p++) {
-        assert(p->low <= p->def && p->def <= p->high);
-        *p->value = p->def;
-    }
-    if (opts.bound >= 0)
-        for (const BoundedLimit &l : bounded_limits) *l.value = opts.bound;
-}
-
 Option *find_option(const char *name, size_t length)
 {
     for (Option *p = option_table; p->name; p++)
@@ -2225,9 +2296,33 @@ Option *find_option(const char *name, size_t length)
     return nullptr;
 }
 
-void set_bound(int value)
+// Gives the named option its default again; false for an unknown name.
+bool reinit_opt(const char *name)
 {
-    for (const BoundedLimit &l : bounded_limits) *l.value = value < 0 ? l.own_default : value;
+    Option *p = find_option(name, strlen(name));
+    if (!p) return false;
+    *p->value = p->def;
+    return true;
+}
+
+// A bound of -1 leaves each of the twelve limits at its own default.
+void apply_bound()
+{
+    for (const char *name : bounded_limits) {
+        if (opts.bound < 0)
+            reinit_opt(name);
+        else
+            *find_option(name, strlen(name))->value = opts.bound;
+    }
+}
+
+void init_opts()
+{
+    for (Option *p = option_table; p->name; p++) {
+        assert(p->low <= p->def && p->def <= p->high);
+        *p->value = p->def;
+    }
+    apply_bound();
 }
 
 void close_prefix()
@@ -2297,6 +2392,8 @@ void release_job()
         next = s->inner;
         delete_array(s, 1);
     }
+    for (int i = 0; i < clause_stack.count; i++) free_clause(clause_stack.data[i]);
+    release(clause_stack);
     release(lits);
     release(stack);
     release(aux);
@@ -2341,6 +2438,7 @@ void reset_job()
     current_bytes = max_bytes = 0;
     iter_clause = nullptr;
     iter_pos = 0;
+    trace_file = nullptr;
     memset(&stats, 0, sizeof stats);
     guess_state = 0x9e3779b97f4a7c15ULL;
 }
@@ -2480,7 +2578,7 @@ int parse_long_opt(const char *word)
         value = *p->value == p->high ? p->high : *p->value + 1;
     }
     *p->value = value;
-    if (p->value == &opts.bound) set_bound(value);
+    if (p->value == &opts.bound) apply_bound();
     return 1;
 }
 
@@ -2716,6 +2814,8 @@ int tamis_get_option_val(const char *name)
     return p ? *p->value : 0;
 }
 
+int tamis_reinit_option(const char *name) { return reinit_opt(name); }
+
 void tamis_first_option(void) { option_iterator = 0; }
 
 int tamis_next_option(const char **name, int *def, int *low, int *high)
@@ -2747,6 +2847,33 @@ int tamis_next_clause_lit(int *lit)
     iter_clause = iter_clause->next;
     iter_pos = 0;
     return 1;
+}
+
+void tamis_set_trace(FILE *file) { trace_file = file; }
+
+void tamis_trace_lits(void) { trace_lits(); }
+
+int tamis_save_lits(void)
+{
+    push(clause_stack, trace_clause(lits));
+    return clause_stack.count;
+}
+
+int tamis_save_clauses(void)
+{
+    for (const Clause *c = first_clause; c; c = c->next) clause_stack_push(c);
+    return clause_stack.count;
+}
+
+int tamis_saved_clause(int i, int *out, int *tautology)
+{
+    if (i < 0 || i >= clause_stack.count) return -1;
+    const Clause *c = clause_stack.data[i];
+    const int n = clause_length(c);
+    if (out)
+        for (int j = 0; j <= n; j++) out[j] = c->nodes[j].lit;
+    if (tautology) *tautology = clause_tautological(c);
+    return n;
 }
 
 void tamis_print(FILE *file)

@@ -44,6 +44,9 @@ void tamis_release (void);
 int tamis_set_option_val (const char *name, int value);
 /* Current value of an option, or 0 for an unknown name. */
 int tamis_get_option_val (const char *name);
+/* Gives the named option its default again (the value tamis_init applies).
+   Returns 0 for an unknown name. */
+int tamis_reinit_option (const char *name);
 /* One command-line word: a long or short option, applied at once. Returns 1
    when the word was an option. */
 int tamis_parse_option (const char *word);
@@ -58,6 +61,23 @@ int tamis_next_option (const char **name, int *def, int *low, int *high);
    returns 0 once the clauses are exhausted. */
 void tamis_first_clause (void);
 int tamis_next_clause_lit (int *lit);
+
+/* Clause trace. The library opens no trace stream itself: the trace writes
+   to the stream set here, until tamis_release, and nothing while it is null.
+   The clause stack keeps copies of clauses until tamis_release. */
+void tamis_set_trace (FILE *file);
+/* Writes the literals of the clause under construction (the tamis_add
+   literals since the last 0) to the trace, each literal once, as "%d ". */
+void tamis_trace_lits (void);
+/* Push a copy of the clause under construction, as it stands, resp. of every
+   remaining clause in clause-list order; return the size of the clause stack. */
+int tamis_save_lits (void);
+int tamis_save_clauses (void);
+/* Clause i of the clause stack, from 0: returns its length, or -1 when there
+   is no such clause. When lits is not null it receives the literals and a
+   closing 0 (room for length + 1); *tautology, when given, is 1 when the
+   clause holds a literal and its complement. */
+int tamis_saved_clause (int i, int *lits, int *tautology);
 
 /* Stand-alone use: reads a QDIMACS file into a fresh job (as tamis_init
    followed by declarations and clauses). Returns 1 when the file was read

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/time.h>
 #include <thread>
 #include <unistd.h>
@@ -34,7 +35,9 @@ protected:
         while (tamis_next_option(&name, &def, nullptr, nullptr)) defaults[name] = def;
     }
 
-    void TearDown() override
+    void TearDown() override { restoreDefaults(); }
+
+    void restoreDefaults()
     {
         for (const auto& option : defaults) tamis_set_option_val(option.first.c_str(), option.second);
     }
@@ -89,8 +92,23 @@ protected:
         return res;
     }
 
+    // Everything written to a temporary stream so far.
+    static std::string contents(FILE* file)
+    {
+        fflush(file);
+        rewind(file);
+        std::string text;
+        for (int ch; (ch = fgetc(file)) != EOF;) text += static_cast<char>(ch);
+        return text;
+    }
+
     std::map<std::string, int> defaults;
 };
+
+const char* const limit_names[] = {"fwmaxoccs",   "fwmax1size",  "fwmax2size",  "bwmaxoccs",
+                                   "bwmax1size",  "bwmax2size",  "blkmax1occs", "blkmax2occs",
+                                   "blkmax1size", "blkmax2size", "elimoccs",    "elimsize"};
+const int limit_defaults[] = {32, 32, 64, 16, 16, 32, 32, 16, 32, 16, 32, 32};
 
 TEST_F(Tamis, JobsDecideSmallFormulas)
 {
@@ -278,10 +296,7 @@ TEST_F(Tamis, OptionTable)
     EXPECT_TRUE(tamis_parse_option("--split=1"));  // capped at the minimum
     EXPECT_EQ(tamis_get_option_val("split"), 3);
     EXPECT_TRUE(tamis_parse_option("--bound=-1"));
-    const char* limits[] = {"fwmaxoccs",   "fwmax1size",  "fwmax2size",  "bwmaxoccs", "bwmax1size", "bwmax2size",
-                            "blkmax1occs", "blkmax2occs", "blkmax1size", "blkmax2size", "elimoccs", "elimsize"};
-    const int own[] = {32, 32, 64, 16, 16, 32, 32, 16, 32, 16, 32, 32};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(tamis_get_option_val(limits[i]), own[i]) << limits[i];
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(tamis_get_option_val(limit_names[i]), limit_defaults[i]) << limit_names[i];
     EXPECT_TRUE(tamis_parse_option("-v"));
     EXPECT_EQ(tamis_get_option_val("verbose"), 1);
     EXPECT_FALSE(tamis_parse_option("--no-such-option"));
@@ -294,6 +309,65 @@ TEST_F(Tamis, OptionTable)
     EXPECT_EQ(tamis_get_option_val("axcess"), -5);
     EXPECT_EQ(tamis_get_option_val("verbose"), 0);  // every job starts from the defaults
     tamis_release();
+}
+
+TEST_F(Tamis, ReinitOptionRestoresOnlyTheNamedDefault)
+{
+    set({{"axcess", -5}});
+    tamis_init(1, 1);
+    EXPECT_TRUE(tamis_parse_option("--split=100"));
+    EXPECT_TRUE(tamis_parse_option("--axcess=3"));
+    EXPECT_TRUE(tamis_parse_option("-v"));
+
+    EXPECT_TRUE(tamis_reinit_option("split"));
+    EXPECT_EQ(tamis_get_option_val("split"), 512);
+    EXPECT_EQ(tamis_get_option_val("axcess"), 3);
+    EXPECT_EQ(tamis_get_option_val("verbose"), 1);
+    // The default set before tamis_init, not the built-in one.
+    EXPECT_TRUE(tamis_reinit_option("axcess"));
+    EXPECT_EQ(tamis_get_option_val("axcess"), -5);
+    // A limit gets its own default back, not the bound's value.
+    EXPECT_TRUE(tamis_reinit_option("fwmax2size"));
+    EXPECT_EQ(tamis_get_option_val("fwmax2size"), 64);
+    EXPECT_EQ(tamis_get_option_val("fwmaxoccs"), 1024);
+
+    EXPECT_FALSE(tamis_reinit_option("no-such-option"));
+    EXPECT_FALSE(tamis_reinit_option("spli"));
+    tamis_release();
+}
+
+// A bound copies into the twelve limits, and -1 gives them back their
+// defaults, whether the bound comes from the defaults or from an option word.
+TEST_F(Tamis, BoundSetsOrRestoresTheTwelveLimits)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, int> defaults;
+        const char* word;  // applied after tamis_init, or null
+        std::vector<int> expected;
+    };
+    const std::vector<int> own(std::begin(limit_defaults), std::end(limit_defaults));
+    std::vector<int> own_but_fwmax2size = own;
+    own_but_fwmax2size[2] = 5;
+    const Case cases[] = {
+        {"--bound=7 copies", {}, "--bound=7", std::vector<int>(12, 7)},
+        {"a default bound of -1 at tamis_init", {{"bound", -1}}, nullptr, own},
+        {"--bound=-1 restores a changed default", {{"fwmax2size", 5}}, "--bound=-1", own_but_fwmax2size},
+        {"--bound=-2 is capped at -1", {}, "--bound=-2", own},
+        {"--no-bound is -1", {{"bound", 9}}, "--no-bound", own},
+    };
+    for (const Case& c : cases) {
+        set(c.defaults);
+        tamis_init(1, 1);
+        if (c.word) {
+            EXPECT_TRUE(tamis_parse_option(c.word)) << c.what;
+        }
+        std::vector<int> limits;
+        for (const char* name : limit_names) limits.push_back(tamis_get_option_val(name));
+        EXPECT_EQ(limits, c.expected) << c.what;
+        tamis_release();
+        restoreDefaults();
+    }
 }
 
 TEST_F(Tamis, PartialAssignmentOfTheOutermostBlock)
@@ -343,15 +417,92 @@ TEST_F(Tamis, ReaderAndPrinter)
             }
             FILE* printed = tmpfile();
             tamis_print(printed);
-            rewind(printed);
-            std::string text;
-            for (int ch; (ch = fgetc(printed)) != EOF;) text += static_cast<char>(ch);
+            EXPECT_EQ(contents(printed), c.printed) << c.text;
             fclose(printed);
-            EXPECT_EQ(text, c.printed) << c.text;
         }
         tamis_release();
     }
     std::remove(name);
+}
+
+TEST_F(Tamis, TraceWritesTheClauseUnderConstructionOnce)
+{
+    FILE* trace = tmpfile();
+    ASSERT_NE(trace, nullptr);
+    load(3, {1, 2, 3}, {{1, 2}});
+
+    for (const int lit : {2, -1, 2, 1, -1, 2}) tamis_add(lit);
+    tamis_trace_lits();  // no stream yet: writes nothing
+    tamis_set_trace(trace);
+    tamis_trace_lits();
+    tamis_add(0);
+    EXPECT_EQ(contents(trace), "2 -1 1 ");
+
+    // The trace leaves no mark behind: a repeat of (1 2) is still found as
+    // a duplicate and not stored.
+    for (const int lit : {2, 1, 2}) tamis_add(lit);
+    tamis_trace_lits();
+    tamis_add(0);
+    EXPECT_EQ(contents(trace), "2 -1 1 2 1 ");
+    int clauses = 0, lit;
+    tamis_first_clause();
+    while (tamis_next_clause_lit(&lit)) clauses += !lit;
+    EXPECT_EQ(clauses, 1);
+    tamis_release();
+
+    // The stream belongs to the job it was set in.
+    load(3, {1, 2, 3}, {});
+    tamis_add(3);
+    tamis_trace_lits();
+    tamis_add(0);
+    tamis_release();
+    EXPECT_EQ(contents(trace), "2 -1 1 2 1 ");
+    fclose(trace);
+}
+
+// Copies on the clause stack outlive the clauses they were taken from, and
+// tamis_release frees them: it checks that the byte count is back at 0.
+TEST_F(Tamis, ClauseStackKeepsCopies)
+{
+    unsetenv("LEAK");
+    onlyTheStore();
+    load(4, {1, -2, 3, 4}, {{1, 2, 3}, {-1, 3}});
+    EXPECT_EQ(tamis_save_clauses(), 2);
+    for (const int lit : {4, -4, 3, 4}) tamis_add(lit);
+    EXPECT_EQ(tamis_save_lits(), 3);
+    tamis_add(0);
+    // Pure literals decide the formula and delete every clause.
+    EXPECT_EQ(tamis_preprocess(), 10);
+    EXPECT_TRUE(stored().empty());
+
+    struct Saved {
+        std::vector<int> lits;
+        int tautology;
+    };
+    const Saved expected[] = {{{1, 2, 3, 0}, 0}, {{-1, 3, 0}, 0}, {{4, -4, 3, 4, 0}, 1}};
+    for (int i = 0; i < 3; ++i) {
+        std::vector<int> lits(8, 99);
+        int tautology = -1;
+        const int length = tamis_saved_clause(i, lits.data(), &tautology);
+        ASSERT_EQ(length + 1, static_cast<int>(expected[i].lits.size())) << i;
+        lits.resize(static_cast<size_t>(length) + 1);
+        EXPECT_EQ(lits, expected[i].lits) << i;
+        EXPECT_EQ(tautology, expected[i].tautology) << i;
+        EXPECT_EQ(tamis_saved_clause(i, nullptr, nullptr), length) << i;
+    }
+    EXPECT_EQ(tamis_saved_clause(3, nullptr, nullptr), -1);
+    EXPECT_EQ(tamis_saved_clause(-1, nullptr, nullptr), -1);
+    tamis_release();
+
+    // The stored empty clause copies as a clause of length 0; the next job
+    // starts with an empty clause stack.
+    load(2, {1, 2}, {{}});
+    EXPECT_EQ(tamis_save_clauses(), 1);
+    int lits[1] = {99}, tautology = -1;
+    EXPECT_EQ(tamis_saved_clause(0, lits, &tautology), 0);
+    EXPECT_EQ(lits[0], 0);
+    EXPECT_EQ(tautology, 0);
+    tamis_release();
 }
 
 }  // namespace
