@@ -45,6 +45,7 @@ void RewritingManager::reserveTable(std::uint32_t n) {
         _cuts.assign(_maxNodes, nullptr);
     }
     _rewritten.assign(_maxNodes, 0);
+    _modified.assign(_maxNodes, 0);
     _hasSim.assign(_maxNodes, 0);
     _released.assign(_maxNodes, 0);
     _numNodes = n;
@@ -142,6 +143,7 @@ void RewritingManager::grow() {
     const std::uint32_t size = 2 * std::max<std::uint32_t>(_maxNodes, 1);
     _nodes.resize(size, NodeStruct{});
     _rewritten.resize(size, 0);
+    _modified.resize(size, 0);
     _nodeFunction.resize(size, 0);
     _hasSim.resize(size, 0);
     _released.resize(size, 0);

@@ -242,6 +242,7 @@ void RewritingManager::rewire(std::uint32_t j, int t, int u, bool nand, bool ref
         refNode(static_cast<std::uint32_t>(t) / 2);
         refNode(static_cast<std::uint32_t>(u) / 2);
     }
+    _modified[j] = 1;
     strashErase(static_cast<int>(2 * ns.parent1 + ns.neg1), static_cast<int>(2 * ns.parent2 + ns.neg2));
     const std::uint32_t old1 = ns.parent1, old2 = ns.parent2;
     derefNode(old1);
@@ -319,6 +320,7 @@ void RewritingManager::buildNewCone(std::uint32_t j, const CutStruct* cut, const
                 ns.ref = 0;
                 _released[x] = 0;
                 _rewritten[x] = 0;
+                _modified[x] = 1;
                 refNode(ns.parent1);
                 refNode(ns.parent2);
                 _impl2node[static_cast<std::size_t>(J)] = static_cast<int>(2 * x);
@@ -343,6 +345,7 @@ void RewritingManager::buildNewConeConstant(std::uint32_t j, bool value) {
     assert(!ns.var);
     refNode(0);
     refNode(0);
+    _modified[j] = 1;
     strashErase(static_cast<int>(2 * ns.parent1 + ns.neg1), static_cast<int>(2 * ns.parent2 + ns.neg2));
     const std::uint32_t old1 = ns.parent1, old2 = ns.parent2;
     derefNode(old1);

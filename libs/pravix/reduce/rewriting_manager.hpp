@@ -95,6 +95,10 @@ public:
     std::uint32_t countReferencedNodes() const;
     void printNodes(std::ostream& os) const;
     static void printCut(std::ostream& os, const CutStruct* cut);
+    // Debugging: aborts after printing "not equivalent!" unless the internal
+    // literal a computes the AND of the internal literals b and c, proven by a
+    // SAT solver over the table's cones.
+    void checkEquivalence(int a, int b, int c);
 
     // ---- Choosing and replacing implementations (rewrite_select.cpp) ----
     NPNImplInfo findBestImplementation(std::uint32_t j, CutStruct* cuts);
@@ -114,6 +118,7 @@ public:
     std::uint32_t numNodes() const { return _numNodes; }
     CutStruct* cuts(std::uint32_t i) const { return _cuts[i]; }
     bool isRewritten(std::uint32_t i) const { return _rewritten[i] != 0; }
+    bool isModified(std::uint32_t i) const { return _modified[i] != 0; }
     const std::vector<NPNClassRecord>& classRecords() const { return _npnClassTable; }
     const DynamicRewritingTable& rwTable() const { return _rwTable; }
 
@@ -154,6 +159,9 @@ private:
     std::uint32_t _maxNodes = 0;
     std::uint32_t _numNodes = 0;
     std::vector<std::uint8_t> _rewritten;
+    // Set for the nodes the pass created or rewired; for tests and debugging
+    // only, nothing in the engine reads it.
+    std::vector<std::uint8_t> _modified;
     std::vector<std::uint16_t> _nodeFunction;
     std::vector<std::uint8_t> _hasSim;
     // Set when derefNode released the node, so that its parents lost the

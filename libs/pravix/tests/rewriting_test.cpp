@@ -1,15 +1,20 @@
 // The rewriting engine's table, cuts and choices: cut lists against a brute
 // force enumeration of minimal cuts, cut functions against truth tables of
-// the whole graph, the release of table nodes, and the replacements a pass
-// makes in the cases that decide its behaviour.
+// the whole graph, the release of table nodes, the replacements a pass
+// makes in the cases that decide its behaviour and the marks it leaves on the
+// nodes it created or rewired, and the SAT check of a table node against the
+// AND of two literals.
 #include "graph_functions.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <sstream>
+#include <unistd.h>
+#include <unordered_map>
 
 using pravix::EdgeRef;
 using pravix::InternalEdgeRef;
@@ -328,6 +333,154 @@ TEST_F(Rewriting, ANodeWithTwoSharedParentsIsNotExamined) {
     m.rewrite();
     EXPECT_EQ(node->parent1().word(), p1.word());
     EXPECT_EQ(node->parent2().word(), p2.word());
+}
+
+// The table a pass leaves behind marks exactly the nodes it created (indexes
+// past the copied graph) and the copied nodes it rewired (whose records now
+// differ from the graph they were copied from).
+TEST_F(Rewriting, APassMarksExactlyTheNodesItCreatedOrRewired) {
+    struct Record {
+        bool var, nand, neg1, neg2;
+        std::uint32_t parent1, parent2;
+    };
+    addVariables(6);
+    unsigned created = 0, rewired = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        for (int k = 0; k < 3; ++k)
+            roots.push_back(tt::randomFunction(rng, v, 16).edge);
+        m.garbageCollect();
+        // The pass numbers the node list as it stands after a collection.
+        std::unordered_map<const Node*, std::uint32_t> position;
+        std::vector<Record> before;
+        for (Node* x = m.firstNode(); x != nullptr; x = x->nextNode()) {
+            position.emplace(x, static_cast<std::uint32_t>(before.size()));
+            if (x->isVar())
+                before.push_back({true, false, false, false, 0, 0});
+            else
+                before.push_back({false, x->isNAND(), x->parent1().isInverted(), x->parent2().isInverted(),
+                                  position.at(x->parent1().node()), position.at(x->parent2().node())});
+        }
+        m.rewrite();
+        const auto n = static_cast<std::uint32_t>(before.size());
+        ASSERT_GE(rw().numNodes(), n);
+        for (std::uint32_t i = 0; i < rw().numNodes(); ++i) {
+            if (i >= n) {
+                EXPECT_TRUE(rw().isModified(i)) << "created node " << i << ", seed " << seed;
+                ++created;
+                continue;
+            }
+            const auto& ns = rw().node(i);
+            const Record& r = before[i];
+            const bool same = ns.var == r.var && (r.var || (ns.nand == r.nand && ns.neg1 == r.neg1 &&
+                                                            ns.neg2 == r.neg2 && ns.parent1 == r.parent1 &&
+                                                            ns.parent2 == r.parent2));
+            EXPECT_EQ(rw().isModified(i), !same) << "node " << i << ", seed " << seed;
+            rewired += same ? 0 : 1;
+        }
+        roots.clear();
+    }
+    EXPECT_GT(created, 0u);
+    EXPECT_GT(rewired, 0u);
+}
+
+TEST_F(Rewriting, TheNextPassClearsTheMarksOfTheLastOne) {
+    addVariables(2);
+    const InternalEdgeRef x = v[0].getInternal(), y = v[1].getInternal();
+    {
+        // OR(AND(x, y), AND(x, NOT y)) at index 4 becomes a buffer of x.
+        const InternalEdgeRef xy = raw(x, y);
+        InternalEdgeRef orNode = raw(!xy, !raw(x, !y));
+        orNode.node()->setFlags(Node::Nand);
+        hold(orNode);
+    }
+    addVariables(2);
+    hold(v[2].getInternal() & v[3].getInternal());
+    m.rewrite();
+    ASSERT_EQ(rw().numNodes(), 8u);
+    for (std::uint32_t i = 0; i < rw().numNodes(); ++i)
+        EXPECT_EQ(rw().isModified(i), i == 4) << "node " << i;
+    // Six nodes are left; the second pass reuses the table and replaces nothing.
+    m.rewrite();
+    ASSERT_EQ(rw().numNodes(), 6u);
+    for (std::uint32_t i = 0; i < rw().numNodes(); ++i)
+        EXPECT_FALSE(rw().isModified(i)) << "node " << i;
+    std::ostringstream os;
+    rw().printStatistics(os);
+    EXPECT_NE(os.str().find("rw_rewritten    1\n"), std::string::npos);
+}
+
+TEST_F(Rewriting, AConstantReplacementMarksOnlyTheReplacedNode) {
+    addVariables(3);
+    const InternalEdgeRef x = v[0].getInternal(), y = v[1].getInternal(), z = v[2].getInternal();
+    const InternalEdgeRef xy = raw(x, y);
+    hold(raw(xy, raw(!x, z))); // index 5, false
+    m.rewrite();
+    ASSERT_EQ(rw().numNodes(), 6u);
+    for (std::uint32_t i = 0; i < rw().numNodes(); ++i)
+        EXPECT_EQ(rw().isModified(i), i == 5) << "node " << i;
+}
+
+// Literals of the table of x(0), y(1), x&y (2), x&!y (3) and the NAND node
+// 4 = OR(2, 3), whose output is x and whose AND literal 9 is NOT x. A failed
+// check aborts, so every case runs in a child process, whose standard output
+// goes to standard error for the death test to read.
+class RewritingCheckDeath : public Rewriting {
+protected:
+    RewritingCheckDeath() {
+        addVariables(2);
+        const InternalEdgeRef x = v[0].getInternal(), y = v[1].getInternal();
+        const InternalEdgeRef xy = raw(x, y);
+        const InternalEdgeRef xny = raw(x, !y);
+        InternalEdgeRef orNode = raw(!xy, !xny);
+        orNode.node()->setFlags(Node::Nand);
+        hold(orNode);
+        load();
+    }
+    struct Case {
+        int a, b, c;
+        const char* what;
+    };
+    void check(const Case& k) {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        rw().checkEquivalence(k.a, k.b, k.c);
+    }
+};
+
+TEST_F(RewritingCheckDeath, ALiteralThatIsTheAndOfTwoOthersPassesSilently) {
+    const Case cases[] = {
+        {4, 0, 2, "a node and its parents"},
+        {6, 0, 3, "a complemented parent"},
+        {9, 5, 7, "the AND literal of a NAND node"},
+        {1, 5, 7, "its value through another cone"},
+        {8, 0, 0, "the output of the NAND node is x"},
+        {9, 1, 1, "everything complemented"},
+        {4, 8, 2, "x & y over the cone of the NAND node"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EXIT(
+            {
+                check(k);
+                // The fixture is still alive: no exit handlers (a leak
+                // checker among them) in the child.
+                std::fflush(nullptr);
+                ::_exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^$")
+            << k.what;
+}
+
+TEST_F(RewritingCheckDeath, ALiteralThatDiffersFromTheAndAborts) {
+    const Case cases[] = {
+        {4, 0, 0, "x & y is not x"},
+        {4, 0, 3, "nor x & !y"},
+        {5, 0, 2, "a complemented result"},
+        {8, 5, 7, "the output of a NAND node is not its AND"},
+        {8, 4, 6, "x is not the AND of two disjoint halves"},
+        {0, 1, 1, "x is not !x"},
+    };
+    for (const Case& k : cases)
+        EXPECT_DEATH(check(k), "^not equivalent!\n$") << k.what;
 }
 
 TEST_F(Rewriting, LocalRewriteOfAConstantOrVariableReturnsTheSameEdge) {
