@@ -11,9 +11,9 @@
 
 #include "core/walks.hpp"
 
-#include "formulafile.hpp"
-#include "henkinsolver.hpp"
-#include "options.hpp"
+#include "cli/formula_file.hpp"
+#include "core/henkinsolver.hpp"
+#include "cli/options.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -34,7 +34,7 @@
 
 #include "cputime.hpp"
 #include "simplestack.hpp"
-#include "skolemrecords.hpp"
+#include "skolem_records.hpp"
 
 #include <cstdint>
 #include <functional>

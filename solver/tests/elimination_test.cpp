@@ -1,7 +1,7 @@
 // Unit and pure passes, the QBF prefix and the Skolem replay on small
 // formulas whose answers are known by hand.
-#include "henkinsolver.hpp"
-#include "skolem.hpp"
+#include "core/henkinsolver.hpp"
+#include "core/skolem.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // receives, the mapping of its exit status, the two lines printed even under
 // --quiet, the removal of the temporary file, a hung solver at the time
 // limit, and the file name however the command quotes it.
-#include "qbfsolver.hpp"
+#include "backend/qbf_solver.hpp"
 #include "run_corvel.hpp"
 
 #include <gtest/gtest.h>

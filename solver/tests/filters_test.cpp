@@ -2,7 +2,7 @@
 // decide, and on random formulas they never contradict the shared oracle.
 // Each runs on the clause form and on the graph form, with the graph-based QBF
 // stage and with the in-process back end (--force-external-qbf).
-#include "henkinsolver.hpp"
+#include "core/henkinsolver.hpp"
 #include "run_corvel.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Quantification orders: which universal variables are expanded, and in what
 // order; the cycle removers' elimination sets against brute force.
-#include "varselect.hpp"
+#include "core/var_select.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // DQBF decision procedure (the shared dqbf-oracle tool) gives both the same
 // verdict. This checks the reader and the writer together against a reader
 // that is not ours, including 'e' lines, 'd' lines and free variables.
-#include "henkinsolver.hpp"
+#include "core/henkinsolver.hpp"
 #include "run_corvel.hpp"
 
 #include <gtest/gtest.h>

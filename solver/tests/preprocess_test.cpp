@@ -1,7 +1,7 @@
 // The preprocessing bridge: what the solver holds after preprocessing, the
 // statistics block, certificates after preprocessing, and the dependency
 // schemes' don't-care sets.
-#include "henkinsolver.hpp"
+#include "core/henkinsolver.hpp"
 #include "run_corvel.hpp"
 
 #include <Instance.hpp>

@@ -1,8 +1,8 @@
 // DQDIMACS reading and writing, in process.
-#include "literals.hpp"
-#include "errors.hpp"
-#include "henkinsolver.hpp"
-#include "formulafile.hpp"
+#include "core/literals.hpp"
+#include "process/errors.hpp"
+#include "core/henkinsolver.hpp"
+#include "cli/formula_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Variable tables, dependency sets, the chain test and the consistency check.
-#include "henkinsolver.hpp"
-#include "stopwatch.hpp"
-#include "memory.hpp"
+#include "core/henkinsolver.hpp"
+#include "process/stopwatch.hpp"
+#include "process/memory.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,168 @@
+// The external QBF back end: the problem goes to a temporary QDIMACS file and
+// the user's command runs through the shell with the file's name in place of
+// the first "%f". Only exit statuses 10 and 20 count as answers.
+#include "backend/qbf_solver.hpp"
+
+#include "core/assertion.hpp"
+#include "process/children.hpp"
+#include "process/errors.hpp"
+#include "core/literals.hpp"
+#include "process/time_limit.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+CommandLineSolver::CommandLineSolver(std::string cmd, unsigned maxVar, unsigned numClauses, double wall_budget)
+    : declared(static_cast<std::size_t>(maxVar) + 1, false), command(std::move(cmd)), budget(wall_budget)
+{
+    prefix.reserve(static_cast<std::size_t>(maxVar) + 1);
+    if (numClauses != 0) clauses.reserve(numClauses);
+}
+
+void CommandLineSolver::addVariable(unsigned var, bool existential)
+{
+    if (var >= declared.size()) declared.resize(static_cast<std::size_t>(var) + 1, false);
+    prefix.emplace_back(var, existential ? 0u : 1u);
+    declared[var] = true;
+}
+
+void CommandLineSolver::addClause(const std::vector<unsigned>& lits)
+{
+    for (const unsigned lit : lits) CORVEL_ASSERT(lit >= 2);
+    clauses.push_back(lits);
+}
+
+void CommandLineSolver::declareRemainingVariables()
+{
+    for (unsigned v = 1; v < declared.size(); ++v)
+        if (!declared[v]) addVariable(v, true);
+}
+
+void CommandLineSolver::writeQDIMACS(std::ostream& out) const
+{
+    out << "p cnf " << declared.size() - 1 << ' ' << clauses.size() << '\n';
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (i == 0 || prefix[i].second != prefix[i - 1].second) {
+            if (i != 0) out << "0\n";
+            out << (prefix[i].second ? "a " : "e ");
+        }
+        out << prefix[i].first << ' ';
+    }
+    out << "0\n";
+    for (const auto& clause : clauses) {
+        for (const unsigned lit : clause) out << litToDimacs(lit) << ' ';
+        out << "0\n";
+    }
+}
+
+namespace {
+
+bool shellLiteral(const std::string& text)
+{
+    for (const char c : text) {
+        const bool literal = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                             c == '.' || c == '_' || c == '-';
+        if (!literal) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string substituteFileName(const std::string& command, const std::string& file)
+{
+    // Quoting the name would break the commands that quote %f themselves.
+    CORVEL_ASSERT(shellLiteral(file));
+    const std::size_t at = command.find("%f");
+    if (at == std::string::npos) return command;
+    return command.substr(0, at) + file + command.substr(at + 2);
+}
+
+namespace {
+
+// TMPDIR when the shell takes its name literally, otherwise /tmp: the name of
+// the file goes into the command line as it is. A leading '-' would make the
+// name an option to the solver.
+std::string temporaryDirectory()
+{
+    const char* dir = std::getenv("TMPDIR");
+    if (dir != nullptr && *dir != '\0' && *dir != '-' && shellLiteral(dir)) return dir;
+    return "/tmp";
+}
+
+// A fresh file in the temporary directory, created exclusively, written
+// through its own descriptor. Throws UserError when it cannot be made.
+std::string writeTemporaryQDIMACS(const CommandLineSolver& solver)
+{
+    // mkstemps fills in letters and digits only.
+    std::string name = temporaryDirectory() + "/corvel-qbf-XXXXXX.qdimacs";
+    const int fd = mkstemps(&name[0], 8);
+    if (fd < 0) throw UserError("Could not create a temporary file for the external QBF solver: " +
+                                std::string(std::strerror(errno)));
+    std::ostringstream text;
+    solver.writeQDIMACS(text);
+    const std::string data = text.str();
+    bool written = true;
+    for (std::size_t done = 0; written && done < data.size();) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    written = close(fd) == 0 && written;
+    if (!written) {
+        std::remove(name.c_str());
+        throw UserError("Could not write the temporary file " + name + " for the external QBF solver");
+    }
+    return name;
+}
+
+}  // namespace
+
+int CommandLineSolver::solve()
+{
+    ChildExit exit;
+    {
+        // Registered, so that the file also goes when the program is ended.
+        TemporaryFile file(writeTemporaryQDIMACS(*this));
+        const std::string command_line = substituteFileName(command, file.path());
+        std::cout << "Calling the external solver with command line '" << command_line << "' ... " << std::endl;
+        // The command runs in a process group of its own that is killed with
+        // the program (signals, time limit) and when its budget is spent.
+        exit = runChild({"/bin/sh", "-c", command_line}, budget, "the external QBF solver");
+    }
+    // The value system() would return: the exit status in the second byte,
+    // or the number of the signal that ended the command.
+    const int status = exit.status >= 0 ? exit.status << 8 : exit.signal;
+    std::cout << "External QBF solver finished with return value " << status << "." << std::endl;
+    // The command used up what was left of the run's time limit.
+    if (exit.timed_out) timeoutHandler(SIGUSR1);
+    return exit.status == 10 ? 10 : exit.status == 20 ? 20 : 0;
+}
+
+CommandLineSolverFactory::CommandLineSolverFactory(std::string cmd, unsigned time_limit)
+    : command(std::move(cmd)), limit(time_limit)
+{
+}
+
+std::unique_ptr<QBFSolver> CommandLineSolverFactory::create(unsigned maxVar, unsigned numClauses)
+{
+    double budget = 0;
+    if (limit > 0) {
+        // The run's limit counts this process's CPU time; the command gets
+        // what is left of it as wall-clock time.
+        timespec used {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        budget = static_cast<double>(limit) - (static_cast<double>(used.tv_sec) + 1e-9 * used.tv_nsec);
+        if (budget < 0.01) budget = 0.01;
+    }
+    return std::make_unique<CommandLineSolver>(command, maxVar, numClauses, budget);
+}

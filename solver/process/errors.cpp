@@ -1,0 +1,33 @@
+#include "process/errors.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+void fatalError(const std::string& message)
+{
+    fatalError(message, std::cerr);
+}
+
+void fatalError(const std::string& message, std::ostream& stream)
+{
+    std::cout.flush();
+    stream << "[ERROR] " << message << '\n';
+    stream.flush();
+    std::exit(255);
+}
+
+namespace {
+
+void outOfMemory()
+{
+    // The message fits the string's inline buffer: no allocation is needed.
+    fatalError("Out of memory.");
+}
+
+}  // namespace
+
+void endProcessWhenOutOfMemory()
+{
+    std::set_new_handler(outOfMemory);
+}
