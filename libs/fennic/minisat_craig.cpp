@@ -1,4 +1,4 @@
-#include "minisat_craig.h"
+#include "minisat_craig.hpp"
 
 #include <string>
 

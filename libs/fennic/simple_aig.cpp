@@ -1,4 +1,4 @@
-#include "simple_aig.h"
+#include "simple_aig.hpp"
 
 #include <unordered_set>
 

@@ -1,6 +1,6 @@
 // Plain-text form of one interpolant cone: a root line, then one line per
 // node ("n and( a b )" or "n var( v )"), "!" marking negated references.
-#include "simple_aig.h"
+#include "simple_aig.hpp"
 
 #include <iostream>
 #include <map>

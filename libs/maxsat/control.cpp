@@ -1,4 +1,4 @@
-#include "control.h"
+#include "control.hpp"
 
 #include <sys/resource.h>
 

@@ -1,7 +1,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "_core.h"
+#include "core.hpp"
 
 namespace velkor {
 

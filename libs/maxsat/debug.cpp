@@ -4,8 +4,8 @@
 #include <cassert>
 #include <iostream>
 
-#include "preprocessor.h"
-#include "velkor.h"
+#include "preprocessor.hpp"
+#include "velkor.hpp"
 
 namespace velkor {
 

@@ -9,7 +9,7 @@
 #include <cassert>
 #include <iostream>
 
-#include "preprocessor.h"
+#include "preprocessor.hpp"
 
 namespace velkor {
 

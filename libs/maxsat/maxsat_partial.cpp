@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "velkor.h"
+#include "velkor.hpp"
 
 namespace velkor {
 

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <iostream>
 
-#include "preprocessor.h"
+#include "preprocessor.hpp"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "preprocessor.h"
+#include "preprocessor.hpp"
 
 #include <algorithm>
 #include <cassert>

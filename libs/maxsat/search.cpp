@@ -2,8 +2,8 @@
 #include <cassert>
 #include <cstdio>
 
-#include "_core.h"
-#include "preprocessor.h"
+#include "core.hpp"
+#include "preprocessor.hpp"
 
 namespace velkor {
 

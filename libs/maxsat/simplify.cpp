@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "_core.h"
+#include "core.hpp"
 
 namespace velkor {
 

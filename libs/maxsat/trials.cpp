@@ -3,7 +3,7 @@
 #include <cassert>
 #include <iostream>
 
-#include "velkor.h"
+#include "velkor.hpp"
 
 namespace velkor {
 

@@ -5,7 +5,7 @@
 #include <cassert>
 #include <iostream>
 
-#include "preprocessor.h"
+#include "preprocessor.hpp"
 
 namespace velkor {
 

@@ -1,4 +1,4 @@
-#include "velkor.h"
+#include "velkor.hpp"
 
 #include <cassert>
 #include <iostream>

@@ -10,7 +10,7 @@
 #include "process/stopwatch.hpp"
 #include "core/var_select.hpp"
 
-#include <velkor.h>
+#include <velkor.hpp>
 
 #include <algorithm>
 #include <iomanip>

@@ -5,7 +5,7 @@
 
 #include "core/assertion.hpp"
 
-#include <Instance.hpp>
+#include <instance.hpp>
 
 #include <algorithm>
 #include <iostream>

@@ -7,7 +7,7 @@
 #include "process/errors.hpp"
 #include "core/skolem.hpp"
 
-#include <Instance.hpp>
+#include <instance.hpp>
 
 #include <iostream>
 

@@ -4,7 +4,7 @@
 #include "core/henkinsolver.hpp"
 #include "run_corvel.hpp"
 
-#include <Instance.hpp>
+#include <instance.hpp>
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <map>
 
-#include "craig_test_util.h"
-#include "minisat_craig.h"
+#include "craig_test_util.hpp"
+#include "minisat_craig.hpp"
 
 using namespace fennic_test;
 

@@ -4,8 +4,8 @@
 
 #include <climits>
 
-#include "SimpSolver.h"
-#include "minisat_craig.h"
+#include "simp_solver.hpp"
+#include "minisat_craig.hpp"
 
 using namespace fennic;
 

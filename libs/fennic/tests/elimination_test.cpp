@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <random>
 
-#include "SimpSolver.h"
-#include "craig_test_util.h"
+#include "simp_solver.hpp"
+#include "craig_test_util.hpp"
 
 using namespace fennic;
 using fennic_test::Cnf;

@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "SimpSolver.h"
-#include "craig_test_util.h"
-#include "minisat_craig.h"
+#include "simp_solver.hpp"
+#include "craig_test_util.hpp"
+#include "minisat_craig.hpp"
 
 using namespace fennic_test;
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "support/address_space.hpp"
-#include "clause.h"
+#include "clause.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "craig_test_util.h"
-#include "simple_aig.h"
+#include "craig_test_util.hpp"
+#include "simple_aig.hpp"
 
 using fennic::SimpleAIG;
 using fennic::SimpleAIGEdge;

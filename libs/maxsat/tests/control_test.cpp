@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control.h"
+#include "control.hpp"
 
 namespace {
 

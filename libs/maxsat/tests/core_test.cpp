@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "support.h"
-#include "velkor.h"
+#include "support.hpp"
+#include "velkor.hpp"
 
 using namespace velkor_test;
 

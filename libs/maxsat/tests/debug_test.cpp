@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support.h"
-#include "velkor.h"
+#include "support.hpp"
+#include "velkor.hpp"
 
 using namespace velkor_test;
 

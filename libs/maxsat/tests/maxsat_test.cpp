@@ -1,8 +1,8 @@
 // MaxSAT searches against a brute-force optimum.
 #include <gtest/gtest.h>
 
-#include "support.h"
-#include "velkor.h"
+#include "support.hpp"
+#include "velkor.hpp"
 
 using namespace velkor_test;
 

@@ -2,8 +2,8 @@
 // the preprocessor received.
 #include <gtest/gtest.h>
 
-#include "support.h"
-#include "velkor.h"
+#include "support.hpp"
+#include "velkor.hpp"
 
 using namespace velkor_test;
 

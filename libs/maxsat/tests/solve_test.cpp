@@ -1,8 +1,8 @@
 // The SAT search against the cadical binary, with models checked clause by clause.
 #include <gtest/gtest.h>
 
-#include "support.h"
-#include "velkor.h"
+#include "support.hpp"
+#include "velkor.hpp"
 
 using namespace velkor_test;
 

@@ -3,8 +3,8 @@
 // true inputs (plus the constant-true padding of the odd-even network).
 #include <gtest/gtest.h>
 
-#include "support.h"
-#include "velkor.h"
+#include "support.hpp"
+#include "velkor.hpp"
 
 using namespace velkor_test;
 using Trigger = velkor::Velkor::Trigger;

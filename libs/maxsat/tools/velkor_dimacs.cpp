@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "velkor.h"
+#include "velkor.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

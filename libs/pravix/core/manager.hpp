@@ -265,7 +265,7 @@ public:
     // Seeds `_cache` with the identity for every variable not yet a key.
     void seedIdentity();
 
-    // BDD sweeping's own rebuild of a swept node (reduce/bdd_sweeping.cpp).
+    // BDD sweeping's own rebuild of a swept node (reduce/bdd_sweep.cpp).
     void buildAIGfromBDD(bdd::Bdd f, Node* target);
 
     // ---- Deep quantification (quantify/deep_quantify.cpp) -------------------

@@ -8,7 +8,7 @@
 
 #include "core/manager.hpp"
 
-#include "minisat_craig.h"
+#include "minisat_craig.hpp"
 
 #include <map>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // Clauses, literal records and verdict exceptions.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 #include <sstream>
 

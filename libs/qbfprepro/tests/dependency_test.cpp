@@ -1,6 +1,6 @@
 // Dependency sets, their reduction, the dependency schemes and blocked
 // clauses, which all decide by dependency sets.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 using namespace qbftest;
 

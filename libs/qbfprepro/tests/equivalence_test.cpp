@@ -1,6 +1,6 @@
 // Equivalence reduction, implication chains and transitive contradictions:
 // the techniques on the implication graph of the binary clauses.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 using namespace qbftest;
 

@@ -1,6 +1,6 @@
 // Gate detection, merging of equivalent definitions and shifting of
 // gate-defined variables.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 #include <iostream>
 #include <sstream>

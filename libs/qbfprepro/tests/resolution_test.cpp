@@ -1,5 +1,5 @@
 // Selective resolution and self-subsumption.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 #include <climits>
 

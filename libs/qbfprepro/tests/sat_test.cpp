@@ -1,5 +1,5 @@
 // SAT-based constants and equivalences, and the trivial checks.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 using namespace qbftest;
 

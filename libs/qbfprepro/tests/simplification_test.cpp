@@ -1,6 +1,6 @@
 // Pure literals, universal reduction, binary contradictions, subsumption,
 // similar and duplicate clauses.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 using namespace qbftest;
 

@@ -1,6 +1,6 @@
 // The instance store: loading, adding and removing clauses, replacement,
 // unit propagation, read-back and statistics.
-#include "Fixture.hpp"
+#include "fixture.hpp"
 
 #include <sstream>
 
