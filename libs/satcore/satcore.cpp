@@ -112,6 +112,13 @@ bool IncrementalSolver::addClause(Lit a, Lit b, Lit c)
     return addClause(_scratch);
 }
 
+bool IncrementalSolver::addAnd(Lit out, Lit a, Lit b)
+{
+    addClause(litNeg(out), a);
+    addClause(litNeg(out), b);
+    return addClause(out, litNeg(a), litNeg(b));
+}
+
 void IncrementalSolver::declareVariables()
 {
     if (_known < _numVars) {

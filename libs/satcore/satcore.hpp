@@ -55,6 +55,9 @@ public:
     bool addClause(Lit a);
     bool addClause(Lit a, Lit b);
     bool addClause(Lit a, Lit b, Lit c);
+    // The three clauses of out <-> a AND b (Tseitin); every AND node of a
+    // graph encoded into a solver goes through here.
+    bool addAnd(Lit out, Lit a, Lit b);
     bool okay() const { return _ok; }
 
     // Solves under the given assumptions within the current budget and deadline.

@@ -276,9 +276,7 @@ void FRAIGManager::addNodeClauses(std::uint32_t root) {
             const int o = satcore::mkLit(v, (d.flags & NandMark) != 0);
             const int a = 2 * _satVars[d.in1] + ((d.flags & Neg1) ? 1 : 0);
             const int b = 2 * _satVars[d.in2] + ((d.flags & Neg2) ? 1 : 0);
-            s.addClause(satcore::litNeg(o), a);
-            s.addClause(satcore::litNeg(o), b);
-            s.addClause(o, satcore::litNeg(a), satcore::litNeg(b));
+            s.addAnd(o, a, b);
         }
         _stack.pop_back();
     }

@@ -26,9 +26,7 @@ void RewritingManager::checkEquivalence(int a, int b, int c) {
         const satcore::Lit o = satcore::mkLit(var[i], ns.nand != 0);
         const satcore::Lit p = satcore::mkLit(var[ns.parent1], ns.neg1 != 0);
         const satcore::Lit q = satcore::mkLit(var[ns.parent2], ns.neg2 != 0);
-        solver.addClause(satcore::litNeg(o), p);
-        solver.addClause(satcore::litNeg(o), q);
-        solver.addClause(o, satcore::litNeg(p), satcore::litNeg(q));
+        solver.addAnd(o, p, q);
     };
     auto literal = [&](int l) {
         const auto i = static_cast<std::uint32_t>(l) / 2;
@@ -37,11 +35,8 @@ void RewritingManager::checkEquivalence(int a, int b, int c) {
         return satcore::mkLit(var[i], (l & 1) != 0);
     };
     const satcore::Lit x = literal(a), y = literal(b), z = literal(c);
-    // a differs from b AND c exactly when NOT a is that AND: the gate clauses
-    // with the output complemented.
-    solver.addClause(x, y);
-    solver.addClause(x, z);
-    solver.addClause(satcore::litNeg(x), satcore::litNeg(y), satcore::litNeg(z));
+    // a differs from b AND c exactly when NOT a is that AND.
+    solver.addAnd(satcore::litNeg(x), y, z);
     if (solver.solve() == satcore::Value::True) {
         std::cout << "not equivalent!" << std::endl;
         std::abort();

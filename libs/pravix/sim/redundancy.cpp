@@ -34,9 +34,7 @@ std::map<Node*, std::pair<satcore::Var, satcore::Var>> encodeTwice(satcore::Incr
             const satcore::Lit g = satcore::mkLit(gv, n->isNAND());
             const satcore::Lit a = satcore::mkLit(copy == 0 ? p1.first : p1.second, n->parent1().isInverted());
             const satcore::Lit b = satcore::mkLit(copy == 0 ? p2.first : p2.second, n->parent2().isInverted());
-            solver.addClause(satcore::litNeg(g), a);
-            solver.addClause(satcore::litNeg(g), b);
-            solver.addClause(g, satcore::litNeg(a), satcore::litNeg(b));
+            solver.addAnd(g, a, b);
         }
         vars[n] = mine;
     }

@@ -57,9 +57,7 @@ void Manager::createClauses(Node* n1, Node* n2) {
                 const satcore::Lit g = satcore::mkLit(c->_satVar, c->isNAND());
                 const satcore::Lit a = edgeLit(c->_parent1);
                 const satcore::Lit b = edgeLit(c->_parent2);
-                solver.addClause(satcore::litNeg(g), a);
-                solver.addClause(satcore::litNeg(g), b);
-                solver.addClause(g, satcore::litNeg(a), satcore::litNeg(b));
+                solver.addAnd(g, a, b);
             }
         }
         c = _traversalStack.back();

@@ -156,3 +156,23 @@ TEST(Incremental, PreferredValueDecidesFreeVariables)
         EXPECT_EQ(solver.modelValue(5), preferred ? Value::False : Value::True);
     }
 }
+
+TEST(Incremental, AndGateClausesFixTheOutputFromItsInputs)
+{
+    // out <-> -x AND y over all four input values, with complemented
+    // operands as the graph encoders pass them.
+    IncrementalSolver solver;
+    const int out = solver.newVar(), x = solver.newVar(), y = solver.newVar();
+    solver.addAnd(mkLit(out), mkLit(x, true), mkLit(y));
+    for (int bits = 0; bits < 4; ++bits) {
+        const bool vx = bits & 1, vy = bits & 2;
+        const bool expected = !vx && vy;
+        const std::vector<satcore::Lit> inputs = {mkLit(x, !vx), mkLit(y, !vy)};
+        std::vector<satcore::Lit> with = inputs;
+        with.push_back(mkLit(out, !expected));
+        std::vector<satcore::Lit> against = inputs;
+        against.push_back(mkLit(out, expected));
+        EXPECT_EQ(solver.solve(with), Value::True) << bits;
+        EXPECT_EQ(solver.solve(against), Value::False) << bits;
+    }
+}
