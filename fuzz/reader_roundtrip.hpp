@@ -2,9 +2,9 @@
 // that replay the seed corpus.
 #pragma once
 
+#include "core/literals.hpp"
 #include "format/dqdimacs.hpp"
 #include "process/errors.hpp"
-#include "core/literals.hpp"
 
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>

@@ -12,8 +12,8 @@
 #include "core/walks.hpp"
 
 #include "cli/formula_file.hpp"
-#include "core/henkinsolver.hpp"
 #include "cli/options.hpp"
+#include "core/henkinsolver.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 #include "backend/qbf_solver.hpp"
 
 #include "core/assertion.hpp"
+#include "core/literals.hpp"
 #include "process/children.hpp"
 #include "process/errors.hpp"
-#include "core/literals.hpp"
 #include "process/time_limit.hpp"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "cli/formula_file.hpp"
 
-#include "format/dqdimacs.hpp"
 #include "core/henkinsolver.hpp"
+#include "format/dqdimacs.hpp"
 
 #include <ostream>
 

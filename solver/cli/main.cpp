@@ -1,11 +1,11 @@
 // Entry point of corvel: one solve from the command line to the exit status.
+#include "cli/formula_file.hpp"
+#include "cli/options.hpp"
+#include "core/henkinsolver.hpp"
 #include "process/abc.hpp"
 #include "process/children.hpp"
 #include "process/errors.hpp"
-#include "core/henkinsolver.hpp"
-#include "cli/formula_file.hpp"
 #include "process/memory.hpp"
-#include "cli/options.hpp"
 #include "process/stopwatch.hpp"
 
 #include <cerrno>

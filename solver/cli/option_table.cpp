@@ -1,10 +1,10 @@
 #include "cli/option_table.hpp"
 
-#include "core/assertion.hpp"
-#include "process/errors.hpp"
-#include "core/henkinsolver.hpp"
-#include "cli/options.hpp"
 #include "backend/qbf_solver.hpp"
+#include "cli/options.hpp"
+#include "core/assertion.hpp"
+#include "core/henkinsolver.hpp"
+#include "process/errors.hpp"
 #include "process/time_limit.hpp"
 
 #include <filesystem>

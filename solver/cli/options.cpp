@@ -3,9 +3,9 @@
 // solver and the run, and printing the [CONFIG] block.
 #include "cli/options.hpp"
 
+#include "cli/option_table.hpp"
 #include "core/assertion.hpp"
 #include "process/errors.hpp"
-#include "cli/option_table.hpp"
 
 #include <boost/program_options.hpp>
 #include <algorithm>

@@ -6,9 +6,9 @@
 // difference breaks it. The greedy choice takes the cheaper side pair by pair;
 // the exact one asks MaxSAT for a smallest set that breaks every pair.
 #include "core/assertion.hpp"
+#include "core/var_select.hpp"
 #include "process/errors.hpp"
 #include "process/stopwatch.hpp"
-#include "core/var_select.hpp"
 
 #include <velkor.hpp>
 

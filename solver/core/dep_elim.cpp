@@ -3,12 +3,12 @@
 // prefix becomes a chain; the remaining QBF goes to the QBF stage.
 #include "core/assertion.hpp"
 #include "core/dep_elim_protocol.hpp"
-#include "process/errors.hpp"
 #include "core/henkinsolver.hpp"
-#include "process/piped_child.hpp"
 #include "core/skolem.hpp"
-#include "process/time_limit.hpp"
 #include "core/var_select.hpp"
+#include "process/errors.hpp"
+#include "process/piped_child.hpp"
+#include "process/time_limit.hpp"
 
 #include <csignal>
 #include <cstring>

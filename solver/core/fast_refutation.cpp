@@ -4,10 +4,10 @@
 // consistency constraints: two copies of an existential must agree unless
 // the copies of some universal it depends on differ. A false QBF proves the
 // DQBF false; any other answer leaves it undecided.
+#include "backend/qbf_solver.hpp"
 #include "core/assertion.hpp"
 #include "core/henkinsolver.hpp"
 #include "core/literals.hpp"
-#include "backend/qbf_solver.hpp"
 
 #include <iostream>
 

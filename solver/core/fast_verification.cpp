@@ -2,9 +2,9 @@
 // under inclusion, and the resulting QBF is decided. Its Skolem functions
 // use only allowed universals, so a true QBF proves the DQBF true; any other
 // answer leaves it undecided.
+#include "backend/qbf_solver.hpp"
 #include "core/assertion.hpp"
 #include "core/henkinsolver.hpp"
-#include "backend/qbf_solver.hpp"
 
 #include <algorithm>
 #include <iostream>

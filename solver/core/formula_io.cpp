@@ -2,10 +2,10 @@
 // tables filled from a formula record, and records built from the tables for
 // the two writers.
 #include "core/assertion.hpp"
-#include "format/dqdimacs.hpp"
-#include "process/errors.hpp"
 #include "core/henkinsolver.hpp"
 #include "core/literals.hpp"
+#include "format/dqdimacs.hpp"
+#include "process/errors.hpp"
 
 #include <algorithm>
 #include <ostream>

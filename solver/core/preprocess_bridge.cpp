@@ -4,8 +4,8 @@
 #include "core/henkinsolver.hpp"
 
 #include "core/assertion.hpp"
-#include "process/errors.hpp"
 #include "core/skolem.hpp"
+#include "process/errors.hpp"
 
 #include <instance.hpp>
 

@@ -1,11 +1,11 @@
 // The QBF stage: once the dependency sets form a chain, they give a linear
 // prefix, and the formula is decided by quantifying its blocks on the graph
 // from the innermost outwards.
-#include "core/assertion.hpp"
-#include "process/errors.hpp"
-#include "core/henkinsolver.hpp"
 #include "backend/qbf_solver.hpp"
+#include "core/assertion.hpp"
+#include "core/henkinsolver.hpp"
 #include "core/skolem.hpp"
+#include "process/errors.hpp"
 
 #include <algorithm>
 #include <iostream>

@@ -12,8 +12,8 @@
 // truncated gzip member) is an error rather than an early end of the input.
 #include "format/dqdimacs.hpp"
 
-#include "process/errors.hpp"
 #include "core/literals.hpp"
+#include "process/errors.hpp"
 
 #include <ios>
 #include <istream>

@@ -2,8 +2,8 @@
 #include "format/dqdimacs.hpp"
 
 #include "core/assertion.hpp"
-#include "process/errors.hpp"
 #include "core/literals.hpp"
+#include "process/errors.hpp"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 #include "process/abc.hpp"
 
-#include "format/aiger_check.hpp"
 #include "core/assertion.hpp"
+#include "format/aiger_check.hpp"
 #include "process/children.hpp"
 #include "process/errors.hpp"
 #include "process/time_limit.hpp"

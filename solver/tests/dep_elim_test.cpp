@@ -1,8 +1,8 @@
 // The dependency-elimination protocol, the checks of the script's answers,
 // the dependency split and the piped child process, without the program.
 #include "core/dep_elim_protocol.hpp"
-#include "process/errors.hpp"
 #include "core/henkinsolver.hpp"
+#include "process/errors.hpp"
 #include "process/piped_child.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The DQDIMACS format unit on its own: the reader's refusals, the record it
 // reads, the two writers and formula files.
+#include "core/literals.hpp"
 #include "format/dqdimacs.hpp"
 #include "process/errors.hpp"
-#include "core/literals.hpp"
 #include "run_corvel.hpp"
 
 #include <gtest/gtest.h>

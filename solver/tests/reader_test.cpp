@@ -1,8 +1,8 @@
 // DQDIMACS reading and writing, in process.
+#include "cli/formula_file.hpp"
+#include "core/henkinsolver.hpp"
 #include "core/literals.hpp"
 #include "process/errors.hpp"
-#include "core/henkinsolver.hpp"
-#include "cli/formula_file.hpp"
 
 #include <gtest/gtest.h>
 

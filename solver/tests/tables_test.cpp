@@ -1,7 +1,7 @@
 // Variable tables, dependency sets, the chain test and the consistency check.
 #include "core/henkinsolver.hpp"
-#include "process/stopwatch.hpp"
 #include "process/memory.hpp"
+#include "process/stopwatch.hpp"
 
 #include <gtest/gtest.h>
 
