@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <ostream>
 #include <sstream>
@@ -148,21 +147,9 @@ int CommandLineSolver::solve()
     return exit.status == 10 ? 10 : exit.status == 20 ? 20 : 0;
 }
 
-CommandLineSolverFactory::CommandLineSolverFactory(std::string cmd, unsigned time_limit)
-    : command(std::move(cmd)), limit(time_limit)
-{
-}
+CommandLineSolverFactory::CommandLineSolverFactory(std::string cmd) : command(std::move(cmd)) {}
 
 std::unique_ptr<QBFSolver> CommandLineSolverFactory::create(unsigned maxVar, unsigned numClauses)
 {
-    double budget = 0;
-    if (limit > 0) {
-        // The run's limit counts this process's CPU time; the command gets
-        // what is left of it as wall-clock time.
-        timespec used {};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-        budget = static_cast<double>(limit) - (static_cast<double>(used.tv_sec) + 1e-9 * used.tv_nsec);
-        if (budget < 0.01) budget = 0.01;
-    }
-    return std::make_unique<CommandLineSolver>(command, maxVar, numClauses, budget);
+    return std::make_unique<CommandLineSolver>(command, maxVar, numClauses, cpuSecondsLeft());
 }

@@ -93,14 +93,14 @@ private:
 
 class CommandLineSolverFactory : public QBFSolverFactory {
 public:
-    // The budget of each command is the time limit left when it starts, so
-    // a hung solver does not outlive the run's limit; 0 means none.
-    CommandLineSolverFactory(std::string command, unsigned time_limit);
+    // The budget of each command is the CPU time left to the run when it is
+    // created (cpuSecondsLeft), so a hung solver does not outlive the run's
+    // limit; without a limit there is none.
+    explicit CommandLineSolverFactory(std::string command);
     std::unique_ptr<QBFSolver> create(unsigned maxVar, unsigned numClauses) override;
 
 private:
     std::string command;
-    unsigned limit;
 };
 
 // The command line with the first "%f" replaced by the file name, which must

@@ -87,7 +87,7 @@ void writeSkolemFunctions(Henkinsolver& solver, const Henkinsolver::InputPrefix&
     written = written && out;
     if (!written) throw UserError("Could not write the Skolem functions to " + options.skolem_file);
 
-    if (!options.abc.empty()) runAbc(options.abc, options.skolem_file, options.timeout);
+    if (!options.abc.empty()) runAbc(options.abc, options.skolem_file);
     watch.stop();
     if (verbose)
         std::cout << "finished." << std::endl

@@ -145,13 +145,12 @@ void armTimeLimit(const OptionValue& value, const OptionValues&, OptionTarget& t
         std::cout << "[WARNING] Establishing a timeout was not possible!" << std::endl;
 }
 
-void useExternalQbf(const OptionValue& value, const OptionValues& all, OptionTarget& target)
+void useExternalQbf(const OptionValue& value, const OptionValues&, OptionTarget& target)
 {
     target.run.external_qbf_given = value.present;
     target.run.external_qbf = value.text;
     if (value.present)
-        target.solver.setQBFSolverFactory(
-            std::make_unique<CommandLineSolverFactory>(value.text, all["timeout"].number));
+        target.solver.setQBFSolverFactory(std::make_unique<CommandLineSolverFactory>(value.text));
 }
 
 void computeSkolemFunctions(const OptionValue& value, const OptionValues&, OptionTarget& target)

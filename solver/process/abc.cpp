@@ -6,12 +6,10 @@
 #include "process/errors.hpp"
 #include "process/time_limit.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,13 +26,6 @@ namespace {
 bool abcSplitsFileName(const std::string& file)
 {
     return file.find_first_of(" \t\n\r\v\f;'\"") != std::string::npos;
-}
-
-double processCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 std::vector<std::string> commandWords(const std::string& command)
@@ -103,7 +94,7 @@ std::string compareInterfaces(const std::string& original, const std::string& ou
 // Runs ABC on a working copy of the file and puts its output in the file's
 // place. Returns why the file was left as it was, or empty when it was
 // replaced.
-std::string minimise(std::vector<std::string> words, const std::string& file, double cpu_limit)
+std::string minimise(std::vector<std::string> words, const std::string& file)
 {
     std::string problem;
     const std::unique_ptr<TemporaryFile> copy = workingCopy(file, problem);
@@ -111,12 +102,9 @@ std::string minimise(std::vector<std::string> words, const std::string& file, do
     TemporaryFile output(outputName(copy->path()));
     words.push_back("-q");
     words.push_back("read " + copy->path() + "; rewrite; dc2; rewrite; rewrite; dc2; write " + output.path() + ";");
-    // While we wait we use no CPU time, so the CPU-time timer would never
-    // fire; the child gets the rest of the budget in wall-clock time.
-    const double budget = cpu_limit > 0 ? std::max(cpu_limit - processCpuSeconds(), 0.01) : 0;
     ChildExit done;
     try {
-        done = runChild(words, budget, "the ABC command");
+        done = runChild(words, cpuSecondsLeft(), "the ABC command");
     } catch (const UserError& error) {
         // The command could be started before solving, but it can have gone
         // since; the verdict stands all the same.
@@ -148,11 +136,11 @@ void checkAbcRun(const std::string& command, const std::string& file)
     checkStartable(words[0], "the ABC command");
 }
 
-void runAbc(const std::string& command, const std::string& file, double cpu_limit)
+void runAbc(const std::string& command, const std::string& file)
 {
     const std::vector<std::string> words = commandWords(command);
     CORVEL_ASSERT_MSG(!words.empty() && !abcSplitsFileName(file), "checkAbcRun refuses these before solving");
-    const std::string problem = minimise(words, file, cpu_limit);
+    const std::string problem = minimise(words, file);
     if (!problem.empty()) {
         std::cout.flush();
         std::cerr << "[WARNING] ABC failed (" << problem << "); the Skolem functions are left unminimised"

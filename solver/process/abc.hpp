@@ -15,8 +15,8 @@ void checkAbcRun(const std::string& command, const std::string& file);
 // when ABC exits with 0 and has written a valid binary AIGER file with the
 // inputs and outputs of the original; otherwise (a command that cannot be
 // started included) the file stays as it was and one "[WARNING] ABC failed
-// (...)" line goes to standard error. With a time limit (cpu_limit > 0
-// seconds of this process's CPU time), a child still running when the rest
-// of the budget has passed is killed and the run ends as at the time limit.
-// The command and file must have passed checkAbcRun.
-void runAbc(const std::string& command, const std::string& file, double cpu_limit);
+// (...)" line goes to standard error. Under a time limit, a child still
+// running when the CPU time left (cpuSecondsLeft) has passed in wall-clock
+// time is killed and the run ends as at the time limit. The command and file
+// must have passed checkAbcRun.
+void runAbc(const std::string& command, const std::string& file);
