@@ -25,3 +25,14 @@ def shared_folder(part, marker, given=None):
         if os.path.exists(os.path.join(place, marker)):
             return os.path.abspath(place)
     raise Missing('no %s in %s' % (marker, ' or '.join(os.path.abspath(p) for p in places)))
+
+
+if __name__ == '__main__':
+    # For shell scripts: shared_folder.py PART MARKER [GIVEN] prints the
+    # folder, or the reason on standard error with exit status 2.
+    import sys
+    try:
+        print(shared_folder(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else None))
+    except Missing as e:
+        print(e, file=sys.stderr)
+        sys.exit(2)
