@@ -2,7 +2,7 @@
 // that replay the seed corpus.
 #pragma once
 
-#include "core/literals.hpp"
+#include "base/literals.hpp"
 #include "format/dqdimacs.hpp"
 #include "process/errors.hpp"
 

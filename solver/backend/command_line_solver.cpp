@@ -3,8 +3,8 @@
 // the first "%f". Only exit statuses 10 and 20 count as answers.
 #include "backend/qbf_solver.hpp"
 
-#include "core/assertion.hpp"
-#include "core/literals.hpp"
+#include "base/assertion.hpp"
+#include "base/literals.hpp"
 #include "process/children.hpp"
 #include "process/errors.hpp"
 #include "process/time_limit.hpp"

@@ -2,8 +2,8 @@
 // that decides constant matrices without any back end.
 #include "backend/qbf_solver.hpp"
 
-#include "core/assertion.hpp"
-#include "core/literals.hpp"
+#include "base/assertion.hpp"
+#include "base/literals.hpp"
 
 #include <algorithm>
 #include <tamis.h>

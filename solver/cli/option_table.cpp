@@ -1,8 +1,8 @@
 #include "cli/option_table.hpp"
 
 #include "backend/qbf_solver.hpp"
+#include "base/assertion.hpp"
 #include "cli/options.hpp"
-#include "core/assertion.hpp"
 #include "core/henkinsolver.hpp"
 #include "process/errors.hpp"
 #include "process/time_limit.hpp"

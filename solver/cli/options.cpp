@@ -3,8 +3,8 @@
 // solver and the run, and printing the [CONFIG] block.
 #include "cli/options.hpp"
 
+#include "base/assertion.hpp"
 #include "cli/option_table.hpp"
-#include "core/assertion.hpp"
 #include "process/errors.hpp"
 
 #include <boost/program_options.hpp>

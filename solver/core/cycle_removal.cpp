@@ -5,7 +5,7 @@
 // prefix can place both. Eliminating all universals of one side of the
 // difference breaks it. The greedy choice takes the cheaper side pair by pair;
 // the exact one asks MaxSAT for a smallest set that breaks every pair.
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/var_select.hpp"
 #include "process/errors.hpp"
 #include "process/stopwatch.hpp"

@@ -1,7 +1,7 @@
 // Consistency check of the prefix tables and debug printers.
 #include "core/debug.hpp"
 
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/henkinsolver.hpp"
 
 #include <iostream>

@@ -1,7 +1,7 @@
 // Dependency elimination by an external script: the script names single
 // dependencies to remove and universal variables to expand so that the
 // prefix becomes a chain; the remaining QBF goes to the QBF stage.
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/dep_elim_protocol.hpp"
 #include "core/henkinsolver.hpp"
 #include "core/skolem.hpp"

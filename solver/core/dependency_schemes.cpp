@@ -3,7 +3,7 @@
 // script. The instance's own dependency sets stay as they are.
 #include "core/henkinsolver.hpp"
 
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 
 #include <instance.hpp>
 

@@ -2,7 +2,7 @@
 // depend on every remaining universal, and universal expansion of the
 // universal variable the quantification order chooses, until the matrix is
 // constant or (for the cycle-removing orders) the prefix has become linear.
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/henkinsolver.hpp"
 #include "core/skolem.hpp"
 #include "core/var_select.hpp"

@@ -5,9 +5,9 @@
 // the copies of some universal it depends on differ. A false QBF proves the
 // DQBF false; any other answer leaves it undecided.
 #include "backend/qbf_solver.hpp"
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
+#include "base/literals.hpp"
 #include "core/henkinsolver.hpp"
-#include "core/literals.hpp"
 
 #include <iostream>
 

@@ -3,7 +3,7 @@
 // use only allowed universals, so a true QBF proves the DQBF true; any other
 // answer leaves it undecided.
 #include "backend/qbf_solver.hpp"
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/henkinsolver.hpp"
 
 #include <algorithm>

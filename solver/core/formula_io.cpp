@@ -1,9 +1,9 @@
 // The solver's formula input and output over the DQDIMACS format unit: the
 // tables filled from a formula record, and records built from the tables for
 // the two writers.
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
+#include "base/literals.hpp"
 #include "core/henkinsolver.hpp"
-#include "core/literals.hpp"
 #include "format/dqdimacs.hpp"
 #include "process/errors.hpp"
 

@@ -1,8 +1,8 @@
 #include "core/henkinsolver.hpp"
 
 #include "backend/qbf_solver.hpp"
-#include "core/assertion.hpp"
-#include "core/literals.hpp"
+#include "base/assertion.hpp"
+#include "base/literals.hpp"
 #include "core/skolem.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // simplified formula comes back (or the verdict the preprocessor found).
 #include "core/henkinsolver.hpp"
 
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/skolem.hpp"
 #include "process/errors.hpp"
 

@@ -2,7 +2,7 @@
 // prefix, and the formula is decided by quantifying its blocks on the graph
 // from the innermost outwards.
 #include "backend/qbf_solver.hpp"
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/henkinsolver.hpp"
 #include "core/skolem.hpp"
 #include "process/errors.hpp"

@@ -1,8 +1,8 @@
 #include "core/skolem.hpp"
 
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
+#include "base/literals.hpp"
 #include "core/henkinsolver.hpp"
-#include "core/literals.hpp"
 
 #include <algorithm>
 #include <iostream>

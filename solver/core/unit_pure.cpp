@@ -9,7 +9,7 @@
 // equivalent one whose cone still mentions variables that have left the
 // formula (they cannot change its value). Such occurrences are ignored, so a
 // removed variable always reads as irrelevant.
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "core/henkinsolver.hpp"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "core/var_select.hpp"
 
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 
 #include <cstdlib>
 #include <iostream>

@@ -12,7 +12,7 @@
 // truncated gzip member) is an error rather than an early end of the input.
 #include "format/dqdimacs.hpp"
 
-#include "core/literals.hpp"
+#include "base/literals.hpp"
 #include "process/errors.hpp"
 
 #include <ios>

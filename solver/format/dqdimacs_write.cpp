@@ -1,8 +1,8 @@
 // DQDIMACS and QDIMACS writers: one quantifier line or clause per line.
 #include "format/dqdimacs.hpp"
 
-#include "core/assertion.hpp"
-#include "core/literals.hpp"
+#include "base/assertion.hpp"
+#include "base/literals.hpp"
 #include "process/errors.hpp"
 
 #include <ostream>

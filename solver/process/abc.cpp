@@ -1,6 +1,6 @@
 #include "process/abc.hpp"
 
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "format/aiger_check.hpp"
 #include "process/children.hpp"
 #include "process/errors.hpp"

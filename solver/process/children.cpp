@@ -1,6 +1,6 @@
 #include "process/children.hpp"
 
-#include "core/assertion.hpp"
+#include "base/assertion.hpp"
 #include "process/errors.hpp"
 
 #include <atomic>

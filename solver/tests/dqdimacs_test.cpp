@@ -1,6 +1,6 @@
 // The DQDIMACS format unit on its own: the reader's refusals, the record it
 // reads, the two writers and formula files.
-#include "core/literals.hpp"
+#include "base/literals.hpp"
 #include "format/dqdimacs.hpp"
 #include "process/errors.hpp"
 #include "run_corvel.hpp"

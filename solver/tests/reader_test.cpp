@@ -1,7 +1,7 @@
 // DQDIMACS reading and writing, in process.
+#include "base/literals.hpp"
 #include "cli/formula_file.hpp"
 #include "core/henkinsolver.hpp"
-#include "core/literals.hpp"
 #include "process/errors.hpp"
 
 #include <gtest/gtest.h>
