@@ -85,11 +85,16 @@ std::vector<int> Instance::resolutionCandidates() const
     std::size_t universals = 0;
     for (int v = 0; v < _variables; ++v)
         if (info(lit(v)).active() && info(lit(v))._quantor == Universal) ++universals;
+    // A set may still hold universals that no longer occur, so its size
+    // says nothing: only the active members count.
     std::vector<int> candidates;
     for (int v = 0; v < _variables; ++v) {
         const LiteralInfo& litpos = info(lit(v));
-        if (litpos.active() && litpos._quantor == Existential && _depend[v].size() == universals)
-            candidates.push_back(v);
+        if (!litpos.active() || litpos._quantor != Existential || _depend[v].size() < universals) continue;
+        std::size_t active = 0;
+        for (const unsigned u : _depend[v])
+            if (info(lit(static_cast<int>(u))).active()) ++active;
+        if (active == universals) candidates.push_back(v);
     }
     return candidates;
 }

@@ -141,11 +141,10 @@ void Instance::shiftGateDefinedVariablesRight()
     std::set<unsigned> universals;
     for (int v = 0; v < _variables; ++v)
         if (isUniversal(static_cast<unsigned>(v)) && info(lit(v)).active()) universals.insert(static_cast<unsigned>(v));
-    for (const int v : shiftable) {
-        if (_depend[v].size() == universals.size()) continue;
-        _depend[v] = universals;
-        for (const unsigned u : universals) _depend[u].insert(static_cast<unsigned>(v));
-    }
+    // Every universal that still occurs joins the set; one that no longer
+    // occurs may stay, so the size of the set decides nothing.
+    for (const int v : shiftable)
+        for (const unsigned u : universals) addDependency(static_cast<unsigned>(v), u);
     for (Clause* c = _firstClause; c != nullptr; c = c->_next) c->_flag = false;
 }
 

@@ -215,4 +215,19 @@ TEST_F(PreproTest, ShiftingRightGivesEveryUniversal)
     EXPECT_EQ(deps(*in, 2), (std::set<unsigned>{3, 4, 6}));
     EXPECT_EQ(in->_nClauses, 6);
     for (const qbf::Clause* c = in->_firstClause; c != nullptr; c = c->_next) EXPECT_FALSE(c->flag());
+
+    // 3 depends on {1, 7}, and 7 no longer occurs once the unit -8 has
+    // taken (7 | -8) and (-7 | -8) away: two members, as many as the
+    // universals that still occur, but not 2. 3 still gains 2.
+    auto stale = make(withClauses({{1, 2, 7}, {{3, {1, 7}}, {5, {1}}, {6, {1, 2}}, {8, {}}}, {{5, 6, 2}, {7, -8}, {-7, -8}}},
+                                  {andClauses(3, 1, 5)}));
+    stale->pushUnit(L(-8), false);
+    stale->unitPropagation();
+    stale->recountVariables();
+    ASSERT_FALSE(stale->info(L(7)).active());
+    old = std::cout.rdbuf(captured.rdbuf());
+    stale->shiftGateDefinedVariablesRight();
+    std::cout.rdbuf(old);
+    EXPECT_EQ(deps(*stale, 3), (std::set<unsigned>{1, 2, 7}));
+    EXPECT_EQ(deps(*stale, 7), (std::set<unsigned>{3}));
 }

@@ -49,6 +49,28 @@ TEST_F(PreproTest, ResolventsAreReducedAndCandidatesDependOnEverything)
     EXPECT_EQ(partial->resolutionCandidates(), std::vector<int>{4});
 }
 
+// A universal that stops occurring stays in the dependency sets, so the size
+// of a set does not tell whether it holds every universal that still occurs.
+TEST_F(PreproTest, CandidatesHoldEveryUniversalThatStillOccurs)
+{
+    // Universals 1, 2, 3. Only (2 | -4) and (-2 | -5) hold 2, and the pure
+    // literals -4 and -5 take it away. 9 depends on {1, 2}: two members, as
+    // many as the universals left, but not 3. 7 depends on {1, 2, 3}.
+    //   8 = 3 (8 may read 3), 3 -> 9 and 9 -> 7 | 8: 9 would have to read 3
+    //   where 7 is false; eliminating 9 loses that.
+    auto in = make({{1, 2, 3},
+                    {{4, {}}, {5, {}}, {6, {}}, {7, {1, 2, 3}}, {8, {3}}, {9, {1, 2}}},
+                    {{2, -4}, {-2, -5}, {-7, 1}, {-7, -6}, {7, -1, 6}, {-8, 3}, {8, -3}, {-9, 7, 8}, {9, -8}}});
+    ASSERT_TRUE(in->findMonotone());
+    in->unitPropagation();
+    in->recountVariables();
+    ASSERT_FALSE(in->info(L(2)).active()) << "2 no longer occurs";
+    EXPECT_EQ(deps(*in, 9), (std::set<unsigned>{1, 2}));
+    EXPECT_EQ(in->resolutionCandidates(), std::vector<int>{7});
+    in->selectiveResolution(false, 100.0, false);
+    EXPECT_TRUE(in->info(L(9))._used) << "9 does not see 3 and stays";
+}
+
 TEST_F(PreproTest, ResolutionCostsSaturateInsteadOfOverflowing)
 {
     // v = 3 in n binary clauses and -v in n long clauses: the resolvents
