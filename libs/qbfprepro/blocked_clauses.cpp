@@ -144,6 +144,13 @@ public:
         }
     }
 
+    // Covered literals of l are those that every resolvent of K on l holds,
+    // apart from resolvents that are tautologies. They may be added because
+    // v can be made true wherever K is false, and that flip satisfies every
+    // clause with the complement of l. In a DQBF v sees only its own
+    // dependencies: it can tell where K is false only when it sees every
+    // literal of K. Otherwise a flip may be needed where K holds through a
+    // literal v cannot see, and there the covered literals need not hold.
     void coveredLiteralAddition(std::size_t k, std::vector<int>& added)
     {
         ExtendedClause& K = _clauses[k];
@@ -151,7 +158,7 @@ public:
         for (auto it = K._literalSet.begin(); it != K._literalSet.end(); it = K._literalSet.upper_bound(*it)) {
             const int l = *it;
             const int v = var(l);
-            if (isUniversal(v)) continue;
+            if (isUniversal(v) || !seesAll(K._literalSet, v)) continue;
             bool defined = false;
             std::set<int> I;
             for (const std::uint32_t p : _occurrences[negate(l)]) {
@@ -242,6 +249,14 @@ private:
             }
         }
         return false;
+    }
+
+    // v sees every variable of the clause but its own.
+    bool seesAll(const std::set<int>& K, int v) const
+    {
+        for (const int y : K)
+            if (var(y) != v && !depends(var(y), v)) return false;
+        return true;
     }
 
     // K and P hold a complementary pair of a variable other than v.

@@ -132,6 +132,34 @@ TEST_F(PreproTest, BlockedClausesRespectDependencies)
     }
 }
 
+TEST_F(PreproTest, CoveredLiteralsNeedAClauseTheVariableSeesWhole)
+{
+    // (3 | 4) gains the covered literal 5 from its only resolution partner
+    // (-3 | 5); (3 | 4 | 5) is then blocked by 5, whose one partner
+    // (-5 | -4) clashes on 4. Without covered literals nothing is blocked.
+    const Formula covered{{}, {{3, {}}, {4, {}}, {5, {}}}, {{3, 4}, {-3, 5}, {-5, -4}}};
+    auto plain = make(covered);
+    EXPECT_FALSE(plain->detectBlockedClauses(false, false));
+    auto in = make(covered);
+    EXPECT_TRUE(in->detectBlockedClauses(false, true));
+    EXPECT_TRUE(in->isBlockedImplication(L(3), L(4)));
+
+    // Universal 1, existentials 4 and 6 without dependencies: 4 is constant
+    // and must be true where 1 is (-1 | 4); then -6, and (-4 | 6 | 1) fails
+    // where 1 is false: unsatisfiable. The partner (1 | -4 | 6) of the clause
+    // (-1 | 4) on 4 resolves to a tautology only through 1, which 4 cannot
+    // read, so it does not leave -6 covered. (-1 | 4 | -6) would be blocked
+    // by -6, and (-1 | 4) must not go with it.
+    auto dqbf = make({{1},
+                      {{4, {}}, {6, {}}},
+                      {{4, -6}, {-4, -6}, {-4, 6, 1}, {4, -1}}});
+    if (dqbf->detectBlockedClauses(false, true)) dqbf->removeBlockedClauses();
+    EXPECT_EQ(clauses(*dqbf).count({-1, 4}), 1u);
+    auto both = make({{1}, {{4, {}}, {6, {}}}, {{4, -6}, {-4, -6}, {-4, 6, 1}, {4, -1}}});
+    if (both->detectBlockedClauses(true, true)) both->removeBlockedClauses();
+    EXPECT_EQ(clauses(*both).count({-1, 4}), 1u);
+}
+
 TEST_F(PreproTest, HiddenLiteralsTakePartInTheTestOnly)
 {
     // K = (3 | 4 | 5). With the binary clause (6 | 3), hidden literal
