@@ -18,6 +18,7 @@
 #include <ostream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 CommandLineSolver::CommandLineSolver(std::string cmd, unsigned maxVar, unsigned numClauses, double wall_budget)
     : declared(static_cast<std::size_t>(maxVar) + 1, false), command(std::move(cmd)), budget(wall_budget)
@@ -87,23 +88,32 @@ std::string substituteFileName(const std::string& command, const std::string& fi
 
 namespace {
 
-// TMPDIR when the shell takes its name literally, otherwise /tmp: the name of
-// the file goes into the command line as it is. A leading '-' would make the
-// name an option to the solver.
-std::string temporaryDirectory()
+// Where the file may go: TMPDIR when the shell takes its name literally,
+// then /tmp. The name of the file goes into the command line as it is; a
+// leading '-' would make it an option to the solver.
+std::vector<std::string> temporaryDirectories()
 {
+    std::vector<std::string> dirs;
     const char* dir = std::getenv("TMPDIR");
-    if (dir != nullptr && *dir != '\0' && *dir != '-' && shellLiteral(dir)) return dir;
-    return "/tmp";
+    if (dir != nullptr && *dir != '\0' && *dir != '-' && shellLiteral(dir) && std::string(dir) != "/tmp")
+        dirs.emplace_back(dir);
+    dirs.emplace_back("/tmp");
+    return dirs;
 }
 
-// A fresh file in the temporary directory, created exclusively, written
+// A fresh file in the first temporary directory that takes one (a TMPDIR
+// that is missing or read-only does not), created exclusively, written
 // through its own descriptor. Throws UserError when it cannot be made.
 std::string writeTemporaryQDIMACS(const CommandLineSolver& solver)
 {
-    // mkstemps fills in letters and digits only.
-    std::string name = temporaryDirectory() + "/corvel-qbf-XXXXXX.qdimacs";
-    const int fd = mkstemps(&name[0], 8);
+    std::string name;
+    int fd = -1;
+    for (const std::string& dir : temporaryDirectories()) {
+        // mkstemps fills in letters and digits only.
+        name = dir + "/corvel-qbf-XXXXXX.qdimacs";
+        fd = mkstemps(&name[0], 8);
+        if (fd >= 0) break;
+    }
     if (fd < 0) throw UserError("Could not create a temporary file for the external QBF solver: " +
                                 std::string(std::strerror(errno)));
     std::ostringstream text;

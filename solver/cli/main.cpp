@@ -47,6 +47,9 @@ std::string cannotOpenForWriting(const std::string& name) { return "Could not op
 // unsatisfiable formula leaves none).
 void checkCreatable(const std::string& name)
 {
+    // An empty name opens nothing, though the directory it seems to lie in
+    // is writable.
+    if (name.empty()) throw UserError("The Skolem file name is empty");
     struct stat info {};
     if (stat(name.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode) || access(name.c_str(), W_OK) != 0) throw UserError(cannotOpenForWriting(name));
@@ -74,7 +77,7 @@ void writeSkolemFunctions(Henkinsolver& solver, const Henkinsolver::InputPrefix&
     if (!out) {
         // The line break ends the unfinished status line.
         std::cout.flush();
-        std::cerr << '\n';
+        if (verbose) std::cerr << '\n';
         fatalError(cannotOpenForWriting(options.skolem_file));
     }
     std::vector<std::string> names;

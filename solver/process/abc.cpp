@@ -7,7 +7,6 @@
 #include "process/time_limit.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -102,15 +101,17 @@ std::string minimise(std::vector<std::string> words, const std::string& file)
     TemporaryFile output(outputName(copy->path()));
     words.push_back("-q");
     words.push_back("read " + copy->path() + "; rewrite; dc2; rewrite; rewrite; dc2; write " + output.path() + ";");
+    // The verdict is out: from here the time limit ends ABC, not the run.
+    const double budget = disarmCpuTimeout();
     ChildExit done;
     try {
-        done = runChild(words, cpuSecondsLeft(), "the ABC command");
+        done = runChild(words, budget, "the ABC command");
     } catch (const UserError& error) {
         // The command could be started before solving, but it can have gone
         // since; the verdict stands all the same.
         return error.what();
     }
-    if (done.timed_out) timeoutHandler(SIGUSR1);
+    if (done.timed_out) return "the time limit was reached";
     if (done.signal != 0) return "killed by signal " + std::to_string(done.signal);
     if (done.status != 0) return "exit status " + std::to_string(done.status);
     problem = compareInterfaces(file, output.path());

@@ -55,11 +55,32 @@ void timeoutHandler(int)
     _exit(99);
 }
 
+namespace {
+
+double secondsOf(const itimerspec& left)
+{
+    const double seconds = static_cast<double>(left.it_value.tv_sec) + static_cast<double>(left.it_value.tv_nsec) * 1e-9;
+    // An expired timer reads 0; the limit is then as good as reached.
+    return seconds > 0 ? seconds : 1e-3;
+}
+
+}  // namespace
+
 double cpuSecondsLeft()
 {
     itimerspec left {};
     if (!cpu_timer_armed || timer_gettime(cpu_timer, &left) != 0) return 0;
-    const double seconds = static_cast<double>(left.it_value.tv_sec) + static_cast<double>(left.it_value.tv_nsec) * 1e-9;
-    // A disarmed timer reads 0; the limit is then as good as reached.
-    return seconds > 0 ? seconds : 1e-3;
+    return secondsOf(left);
+}
+
+double disarmCpuTimeout()
+{
+    if (!cpu_timer_armed) return 0;
+    // One call stops the timer and reads what was left, so it cannot expire
+    // in between.
+    const itimerspec stop {};
+    itimerspec left {};
+    if (timer_settime(cpu_timer, 0, &stop, &left) != 0) return cpuSecondsLeft();
+    cpu_timer_armed = false;
+    return secondsOf(left);
 }

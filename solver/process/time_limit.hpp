@@ -17,3 +17,9 @@ void timeoutHandler(int signal);
 // armed. A process that waits for a child uses no CPU time meanwhile, so it
 // gives the child this much wall-clock time.
 double cpuSecondsLeft();
+
+// Disarms the timer of setCpuTimeout and returns the CPU seconds it had left,
+// as cpuSecondsLeft reads them (0 when none was armed). Work that may no
+// longer end the process with the time limit, such as ABC after the verdict,
+// waits that long for its child instead.
+double disarmCpuTimeout();

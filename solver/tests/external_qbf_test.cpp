@@ -111,19 +111,26 @@ TEST(ExternalQBF, EverySpellingOfThePlaceholderGivesTheBareName)
 
 // The name goes into the command line as it is, so the file is made where
 // no character of its name means anything to the shell: in TMPDIR when it is
-// such a place, otherwise in /tmp.
-TEST(ExternalQBF, TemporaryDirectoryWithShellCharactersIsAvoided)
+// such a place and takes a file, otherwise in /tmp.
+TEST(ExternalQBF, TemporaryDirectoryThatCannotServeIsAvoided)
 {
     TempDir dir;
+    const std::string plain_file = dir.write("plain-file", "");
     const struct {
         std::string tmpdir;
+        bool create;
         std::string used;
     } cases[] = {
-        {dir.path() + "/a dir; with 'quotes' \"$HOME\" `id`", "/tmp"},
-        {dir.path() + "/-plain_dir.1", dir.path() + "/-plain_dir.1"},
+        {dir.path() + "/a dir; with 'quotes' \"$HOME\" `id`", true, "/tmp"},
+        {dir.path() + "/-plain_dir.1", true, dir.path() + "/-plain_dir.1"},
+        {dir.path() + "/missing", false, "/tmp"},
+        // No directory can be made below a file, whoever runs the test.
+        {plain_file + "/below", false, "/tmp"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(mkdir(c.tmpdir.c_str(), 0700), 0) << c.tmpdir;
+        if (c.create) {
+            ASSERT_EQ(mkdir(c.tmpdir.c_str(), 0700), 0) << c.tmpdir;
+        }
         const std::string input = dir.write("f.qdimacs", formula);
         const std::string script = checkingStandIn(dir, 10);
         for (const std::string placeholder : {"%f", "\"%f\""}) {
@@ -138,7 +145,9 @@ TEST(ExternalQBF, TemporaryDirectoryWithShellCharactersIsAvoided)
             const std::string name = readFile(dir.path() + "/name");
             EXPECT_EQ(name.rfind(c.used + "/corvel-qbf-", 0), 0u) << name;
             EXPECT_FALSE(exists(name)) << "temporary file left behind: " << name;
-            EXPECT_TRUE(std::filesystem::is_empty(c.tmpdir)) << c.tmpdir;
+            if (c.create) {
+                EXPECT_TRUE(std::filesystem::is_empty(c.tmpdir)) << c.tmpdir;
+            }
         }
     }
 }

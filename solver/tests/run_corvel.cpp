@@ -140,7 +140,12 @@ std::vector<std::string> splitLines(const std::string& text)
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvel-test-XXXXXX").string();
+    // A test may point TMPDIR at a place that does not exist for the run it
+    // starts; the capture of that run still needs a directory.
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) base = "/tmp";
+    std::string pattern = (base / "corvel-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir = pattern;
 }

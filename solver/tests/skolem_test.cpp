@@ -164,12 +164,18 @@ TEST(Skolem, FilesThatCannotBeWrittenAreErrors)
 {
     TempDir dir;
     // Found before solving, whatever the verdict would be; no file is made.
+    const std::string no_dir = dir.path() + "/no/such/s.aig";
+    const std::pair<std::string, std::string> cases[] = {
+        {no_dir, "Could not open file " + no_dir + " for writing!"},
+        {dir.path(), "Could not open file " + dir.path() + " for writing!"},
+        {"", "The Skolem file name is empty"},
+    };
     for (const std::string& formula : {dir.write("f", kSat), dir.write("u", kUnsat)})
-        for (const std::string& name : {dir.path() + "/no/such/s.aig", dir.path()}) {
+        for (const auto& [name, message] : cases) {
             const RunResult run = runCorvel({"-q", "--skolem", name, formula});
             EXPECT_EQ(run.status, 255) << name;
             EXPECT_EQ(run.out, "") << name;
-            EXPECT_EQ(run.err, "[ERROR] Could not open file " + name + " for writing!\n");
+            EXPECT_EQ(run.err, "[ERROR] " + message + "\n");
         }
 
     // Opening works, writing does not.
@@ -368,19 +374,32 @@ TEST(Abc, CommandThatCannotStartIsRefusedBeforeSolving)
     EXPECT_EQ(run.err, "");
 }
 
-TEST(Abc, HangingCommandDoesNotOutliveTheTimeLimit)
+// The verdict is out before ABC runs: the time limit ends ABC like any other
+// failure of it, and the unminimised certificate stands.
+TEST(Abc, HangingCommandEndsAtTheTimeLimitAndTheCertificateStands)
 {
     TempDir dir;
+    const std::string formula = dir.write("f", kSat);
+    const std::string plain = dir.path() + "/plain.aig";
+    ASSERT_EQ(runCorvel({"-q", "--skolem", plain, formula}).status, 10);
     const std::string pidfile = dir.path() + "/pid";
     const std::string script = dir.write("abc.sh", "#!/bin/sh\necho $$ > " + pidfile + "\nexec sleep 60\n");
     ::chmod(script.c_str(), 0755);
+    const std::string certificate = dir.path() + "/s.aig";
     const auto start = std::chrono::steady_clock::now();
-    const RunResult run = runCorvel(
-        {"-q", "--timeout", "1", "--skolem", dir.path() + "/s.aig", "--abc", script, dir.write("f", kSat)});
+    const RunResult run = runCorvel({"-q", "--timeout", "2", "--skolem", certificate, "--abc", script, formula});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(run.status, 99);
-    EXPECT_NE(run.out.find("TIMEOUT! Aborting the solution process.\n"), std::string::npos);
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(run.status, 10) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("SAT\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("TIMEOUT!"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "[WARNING] ABC failed (the time limit was reached); the Skolem functions are left "
+                       "unminimised\n");
+    EXPECT_EQ(readFile(certificate), readFile(plain));
+    if (!toolsDir().empty()) {
+        EXPECT_EQ(certcheck(formula, certificate), 0);
+    }
+    EXPECT_GT(seconds, 1.0) << "ABC got less than the time left";
+    EXPECT_LT(seconds, 15.0);
     const pid_t child = std::stoi(readFile(pidfile));
     EXPECT_TRUE(processGone(child, 5)) << "the stand-in still runs";
     EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
