@@ -5,6 +5,7 @@ further down, sees it two levels up. The build's CORVEL_SHARED_TOOLS follows
 the same rule, and scripts that CTest starts get that path as an option.
 """
 import os
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -27,10 +28,25 @@ def shared_folder(part, marker, given=None):
     raise Missing('no %s in %s' % (marker, ' or '.join(os.path.abspath(p) for p in places)))
 
 
+def find_tools(given=None):
+    """The folder of the shared test tools (GIVEN, which CTest passes from the
+    build, or the shared folder beside the checkout), or None."""
+    try:
+        return shared_folder('tools', 'dqbf-oracle', given)
+    except Missing:
+        return None
+
+
+def tool(tools, name):
+    """The command that runs one of the shared tools. They are Python scripts:
+    running them with this interpreter skips the lookup of an interpreter
+    wrapper on PATH, which can cost more than the tool itself."""
+    return [sys.executable, os.path.join(tools, name)]
+
+
 if __name__ == '__main__':
     # For shell scripts: shared_folder.py PART MARKER [GIVEN] prints the
     # folder, or the reason on standard error with exit status 2.
-    import sys
     try:
         print(shared_folder(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else None))
     except Missing as e:
