@@ -5,6 +5,7 @@ further down, sees it two levels up. The build's CORVEL_SHARED_TOOLS follows
 the same rule, and scripts that CTest starts get that path as an option.
 """
 import os
+import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -42,6 +43,18 @@ def tool(tools, name):
     running them with this interpreter skips the lookup of an interpreter
     wrapper on PATH, which can cost more than the tool itself."""
     return [sys.executable, os.path.join(tools, name)]
+
+
+def generate(tools, gen_args, gen_seed, path):
+    """Writes the formula that dqbf-gen makes from GEN_ARGS and seed GEN_SEED
+    to PATH. Returns None, or what went wrong."""
+    p = subprocess.run(tool(tools, 'dqbf-gen') + gen_args + ['-s', gen_seed], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=120)
+    if p.returncode != 0:
+        return 'gen failed: %s -s %s %s' % (' '.join(gen_args), gen_seed, p.stderr.decode(errors='replace').strip())
+    with open(path, 'w') as f:
+        f.write(p.stdout.decode(errors='replace'))
+    return None
 
 
 if __name__ == '__main__':
