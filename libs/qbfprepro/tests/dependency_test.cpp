@@ -150,14 +150,12 @@ TEST_F(PreproTest, CoveredLiteralsNeedAClauseTheVariableSeesWhole)
     // (-1 | 4) on 4 resolves to a tautology only through 1, which 4 cannot
     // read, so it does not leave -6 covered. (-1 | 4 | -6) would be blocked
     // by -6, and (-1 | 4) must not go with it.
-    auto dqbf = make({{1},
-                      {{4, {}}, {6, {}}},
-                      {{4, -6}, {-4, -6}, {-4, 6, 1}, {4, -1}}});
-    if (dqbf->detectBlockedClauses(false, true)) dqbf->removeBlockedClauses();
-    EXPECT_EQ(clauses(*dqbf).count({-1, 4}), 1u);
-    auto both = make({{1}, {{4, {}}, {6, {}}}, {{4, -6}, {-4, -6}, {-4, 6, 1}, {4, -1}}});
-    if (both->detectBlockedClauses(true, true)) both->removeBlockedClauses();
-    EXPECT_EQ(clauses(*both).count({-1, 4}), 1u);
+    const Formula unsat{{1}, {{4, {}}, {6, {}}}, {{4, -6}, {-4, -6}, {-4, 6, 1}, {4, -1}}};
+    for (const bool hidden : {false, true}) {
+        auto dqbf = make(unsat);
+        if (dqbf->detectBlockedClauses(hidden, true)) dqbf->removeBlockedClauses();
+        EXPECT_EQ(clauses(*dqbf).count({-1, 4}), 1u) << (hidden ? "with" : "without") << " hidden literals";
+    }
 }
 
 TEST_F(PreproTest, HiddenLiteralsTakePartInTheTestOnly)
