@@ -301,10 +301,6 @@ public:
     InternalEdgeRef createAIG(bdd::Bdd f, Node* target = nullptr);
     std::vector<bdd::Bdd> computeBDD(const std::vector<EdgeRef>& roots, bdd::Manager* dd,
                                      const std::map<int, bdd::Bdd>& varBdds) const;
-    // The BDD package counts its time limit from the creation of its manager; the
-    // budget of one build is this offset plus its own milliseconds.
-    std::uint64_t bddManagerAgeMs() const;
-    double _bddManagerCreated = 0;
 
     // ---- Hybrid existential quantification (quantify/hybrid_quantify.cpp) ---
     // Process-wide adaptive state shared by every manager and never reset.

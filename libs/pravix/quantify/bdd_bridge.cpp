@@ -26,7 +26,6 @@ void Manager::initBDDManager() {
     if (_bddManager != nullptr)
         return;
     _bddManager.reset(new bdd::Manager(0));
-    _bddManagerCreated = ostrel::cpuTime();
     _bddManager->enableAutoReorder();
     for (std::size_t i = 0; i < _variables.size(); ++i) {
         if (_bddManager->newVar().isNull()) {
@@ -35,11 +34,6 @@ void Manager::initBDDManager() {
             return;
         }
     }
-}
-
-std::uint64_t Manager::bddManagerAgeMs() const {
-    const double age = ostrel::cpuTime() - _bddManagerCreated;
-    return age > 0 ? static_cast<std::uint64_t>(age * 1000.0) : 0;
 }
 
 namespace {

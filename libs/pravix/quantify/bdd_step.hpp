@@ -24,8 +24,10 @@ std::size_t stepLiveLimit(std::uint64_t n);
 template <class Build> bdd::Bdd buildUnderStepLimits(Manager& m, std::uint64_t n, Build build) {
     bdd::Manager& dd = *m._bddManager;
     dd.setMaxLive(stepLiveLimit(n));
-    // The package counts its time from its own creation.
-    dd.setTimeLimit(m.bddManagerAgeMs() + 20);
+    // The package counts its limit from its last clock reset, which a sweep
+    // also moves: every attempt starts its own 20 ms.
+    dd.resetStartTime();
+    dd.setTimeLimit(20);
     const bdd::Bdd e = build();
     dd.unsetTimeLimit();
     dd.clearErrorCode();

@@ -3,7 +3,9 @@
 // alone, before and after), FRAIG reduction leaves no two live nodes equal or
 // complementary and none constant, a second run changes nothing, and the
 // time-out flag tells whether the limit cut a run short.
+#include "cputime.hpp"
 #include "graph_functions.hpp"
+#include "quantify/bdd_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,45 @@ TEST_F(BDDSweeping, ASweptNodeKeepsItsFunctionForEveryEdgeToIt) {
     EXPECT_EQ(m.bddSweep(o, false), 1);
     EXPECT_EQ(m._sweepNodeLimit, o.nodeCount());
     EXPECT_TRUE(tt::evaluate(other.edge, 5) == other.table);
+}
+
+
+// Burns user CPU time, which is what the BDD package's clock reads.
+void spendCpuSeconds(double seconds) {
+    const double end = ostrel::cpuTime() + seconds;
+    volatile unsigned sink = 0;
+    while (ostrel::cpuTime() < end)
+        for (unsigned i = 0; i < 100000; ++i) sink = sink + i;
+}
+
+// Every BDD attempt of a quantification step gets 20 ms of its own, however
+// long the BDD manager has lived and whenever a sweep last reset its clock.
+TEST_F(BDDSweeping, AStepAttemptAfterASweepGetsTwentyMilliseconds) {
+    const tt::Function chain = tt::deepChain(v, 2000);
+    InternalEdgeRef e = chain.edge.getInternal();
+    m.initBDDManager();
+    bdd::Manager& dd = *m._bddManager;
+    // The manager ages by far more than an attempt's budget before the sweep.
+    spendCpuSeconds(0.5);
+    m._sweepNodeLimit = 100;
+    ASSERT_EQ(m.bddSweep(e, false), 1);
+
+    const bdd::Bdd x = dd.ithVar(0), y = dd.ithVar(1);
+    const auto attempt = [&](double seconds) {
+        return pravix::buildUnderStepLimits(m, 10, [&] {
+            spendCpuSeconds(seconds);
+            // A build hands its result over referenced.
+            const bdd::Bdd r = dd.bddAnd(x, y);
+            if (!r.isNull()) dd.ref(r);
+            return r;
+        });
+    };
+    EXPECT_TRUE(attempt(0.2).isNull()) << "a build that needs 200 ms gives up";
+    EXPECT_EQ(dd.timeLimit(), 0u) << "the limit is lifted afterwards";
+    EXPECT_EQ(dd.errorCode(), bdd::Error::None);
+    const bdd::Bdd quick = attempt(0.0);
+    ASSERT_FALSE(quick.isNull()) << "an attempt after a failed one starts a budget of its own";
+    dd.deref(quick);
 }
 
 } // namespace
