@@ -5,8 +5,8 @@
 
 corvel (with --elim depexact, deplp or depcost) starts this script, writes the
 prefix of the formula to its standard input and reads the answer from its
-standard output. The answer is written as soon as the line "." has been read;
-the script does not wait for the end of its input.
+standard output. The prefix ends with the line "." and corvel closes the input
+after it; this script answers as soon as it has read that line.
 
 Input, one record per line:
 

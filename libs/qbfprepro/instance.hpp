@@ -242,6 +242,10 @@ public:
     std::vector<std::string> _comments;
     ostrel::Timer _timer;
     SkolemTrail* skolem_data_ptr = nullptr;
+    // Where the lines that the instance prints at every verbosity go (the
+    // count of shiftable variables): standard output unless the owner, which
+    // may keep that for its verdict, names another stream.
+    std::ostream* _notices;
     int _universalChanges = 1;
 
     double time_unit_propagation = 0;

@@ -5,7 +5,7 @@
 #include "instance.hpp"
 
 #include <cassert>
-#include <iostream>
+#include <ostream>
 
 namespace qbf {
 
@@ -136,7 +136,7 @@ void Instance::shiftGateDefinedVariablesRight()
             return XOR_STOP;
         });
     }
-    std::cout << shiftable.size() << " shiftable variables found.\n";
+    *_notices << shiftable.size() << " shiftable variables found.\n";
 
     std::set<unsigned> universals;
     for (int v = 0; v < _variables; ++v)

@@ -8,7 +8,7 @@
 
 namespace qbf {
 
-Instance::Instance() = default;
+Instance::Instance() : _notices(&std::cout) {}
 
 Instance::~Instance()
 {

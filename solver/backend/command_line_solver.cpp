@@ -20,8 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
-CommandLineSolver::CommandLineSolver(std::string cmd, unsigned maxVar, unsigned numClauses, double wall_budget)
-    : declared(static_cast<std::size_t>(maxVar) + 1, false), command(std::move(cmd)), budget(wall_budget)
+CommandLineSolver::CommandLineSolver(std::string cmd, unsigned maxVar, unsigned numClauses, double wall_budget,
+                                     std::ostream& log_stream)
+    : declared(static_cast<std::size_t>(maxVar) + 1, false), command(std::move(cmd)), budget(wall_budget),
+      log(log_stream)
 {
     prefix.reserve(static_cast<std::size_t>(maxVar) + 1);
     if (numClauses != 0) clauses.reserve(numClauses);
@@ -143,23 +145,27 @@ int CommandLineSolver::solve()
         // Registered, so that the file also goes when the program is ended.
         TemporaryFile file(writeTemporaryQDIMACS(*this));
         const std::string command_line = substituteFileName(command, file.path());
-        std::cout << "Calling the external solver with command line '" << command_line << "' ... " << std::endl;
+        log << "Calling the external solver with command line '" << command_line << "' ... " << std::endl;
         // The command runs in a process group of its own that is killed with
         // the program (signals, time limit) and when its budget is spent.
-        exit = runChild({"/bin/sh", "-c", command_line}, budget, "the external QBF solver");
+        exit = runChild({"/bin/sh", "-c", command_line}, budget, "the external QBF solver",
+                        ChildOutput::ToStandardError);
     }
     // The value system() would return: the exit status in the second byte,
     // or the number of the signal that ended the command.
     const int status = exit.status >= 0 ? exit.status << 8 : exit.signal;
-    std::cout << "External QBF solver finished with return value " << status << "." << std::endl;
+    log << "External QBF solver finished with return value " << status << "." << std::endl;
     // The command used up what was left of the run's time limit.
     if (exit.timed_out) timeoutHandler(SIGUSR1);
     return exit.status == 10 ? 10 : exit.status == 20 ? 20 : 0;
 }
 
-CommandLineSolverFactory::CommandLineSolverFactory(std::string cmd) : command(std::move(cmd)) {}
+CommandLineSolverFactory::CommandLineSolverFactory(std::string cmd, std::ostream& log_stream)
+    : command(std::move(cmd)), log(log_stream)
+{
+}
 
 std::unique_ptr<QBFSolver> CommandLineSolverFactory::create(unsigned maxVar, unsigned numClauses)
 {
-    return std::make_unique<CommandLineSolver>(command, maxVar, numClauses, cpuSecondsLeft());
+    return std::make_unique<CommandLineSolver>(command, maxVar, numClauses, cpuSecondsLeft(), log);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,11 +70,15 @@ public:
 // file whose name replaces the first "%f" of the command. The name holds no
 // character that the shell treats specially, so %f, "%f" and '%f' all give
 // the solver the bare name. Exit status 10 means true, 20 false, anything
-// else no answer.
+// else no answer. What the command prints on its standard output goes to the
+// program's standard error: a solver's own "SAT" or "UNSAT", on a formula of
+// the filters, must not pass for the program's verdict.
 class CommandLineSolver : public QBFSolver {
 public:
     // A wall-clock budget above 0 seconds ends a command still running then.
-    CommandLineSolver(std::string command, unsigned maxVar, unsigned numClauses, double wall_budget);
+    // The lines before and after the command go to `log`.
+    CommandLineSolver(std::string command, unsigned maxVar, unsigned numClauses, double wall_budget,
+                      std::ostream& log);
 
     void addVariable(unsigned var, bool existential) override;
     void addClause(const std::vector<unsigned>& lits) override;
@@ -89,6 +94,7 @@ private:
     std::vector<std::vector<unsigned>> clauses;
     std::string command;
     double budget;
+    std::ostream& log;
 };
 
 class CommandLineSolverFactory : public QBFSolverFactory {
@@ -96,11 +102,15 @@ public:
     // The budget of each command is the CPU time left to the run when it is
     // created (cpuSecondsLeft), so a hung solver does not outlive the run's
     // limit; without a limit there is none.
-    explicit CommandLineSolverFactory(std::string command);
+    // The solvers' lines before and after their command go to `log`:
+    // standard output, or standard error under --quiet, which leaves standard
+    // output to the verdict and the totals.
+    CommandLineSolverFactory(std::string command, std::ostream& log);
     std::unique_ptr<QBFSolver> create(unsigned maxVar, unsigned numClauses) override;
 
 private:
     std::string command;
+    std::ostream& log;
 };
 
 // The command line with the first "%f" replaced by the file name, which must

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -32,12 +33,47 @@ std::string seconds(double value) { return fixedPoint(value, 3) + " s"; }
 
 std::string peakMemory() { return fixedPoint(getMemoryUsage(3) / 1024.0, 2) + " MB"; }
 
+std::string outfileName(const RunOptions& options)
+{
+    return options.outfile == "auto" ? autoOutfileName(options.input_file) : options.outfile;
+}
+
 void writePreprocessedFormula(const Henkinsolver& solver, const RunOptions& options)
 {
     using PO = Henkinsolver::PreprocessorOption;
     if (solver.getOption(PO::GATE_DETECTION)) fatalError("Gate detection conflicts with writing a CNF");
-    const std::string name = options.outfile == "auto" ? autoOutfileName(options.input_file) : options.outfile;
-    writeDQBFFile(solver, name, options.input_file);
+    writeDQBFFile(solver, outfileName(options), options.input_file);
+}
+
+// Whether two names lead to one file: the same device and inode where both
+// exist, so that links and other spellings count; otherwise the same path
+// once the part of it that exists is resolved.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat info_a {}, info_b {};
+    const bool has_a = stat(a.c_str(), &info_a) == 0;
+    const bool has_b = stat(b.c_str(), &info_b) == 0;
+    if (has_a && has_b) return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+    if (has_a != has_b) return false;
+    std::error_code error_a, error_b;
+    const std::filesystem::path path_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error_a);
+    const std::filesystem::path path_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error_b);
+    return !error_a && !error_b && path_a == path_b;
+}
+
+// The files a run writes must not be the formula it reads, which writing
+// them would destroy, nor one another.
+void checkDistinctFiles(const RunOptions& options)
+{
+    const bool outfile = !options.outfile.empty();
+    const std::string output = outfile ? outfileName(options) : "";
+    const std::string& input = options.input_file;
+    if (options.skolem_given && sameFile(options.skolem_file, input))
+        throw UserError("The Skolem file '" + options.skolem_file + "' is the input file '" + input + "'");
+    if (outfile && sameFile(output, input))
+        throw UserError("The output file '" + output + "' is the input file '" + input + "'");
+    if (options.skolem_given && outfile && sameFile(options.skolem_file, output))
+        throw UserError("The Skolem file '" + options.skolem_file + "' is the output file '" + output + "'");
 }
 
 std::string cannotOpenForWriting(const std::string& name) { return "Could not open file " + name + " for writing!"; }
@@ -136,6 +172,7 @@ int run(int argc, char** argv)
             if (!options.abc.empty()) checkAbcRun(options.abc, options.skolem_file);
             checkCreatable(options.skolem_file);
         }
+        checkDistinctFiles(options);
 
         readDQBFFile(solver, options.input_file);
         const Henkinsolver::InputPrefix input_prefix =
@@ -196,7 +233,9 @@ int run(int argc, char** argv)
                               : result == Henkinsolver::UNKNOWN ? "UNKNOWN"
                                                                 : nullptr;
         if (verdict == nullptr) fatalError("Unexpected result value.");
-        std::cout << (verbose ? "[RESULT] " : "") << verdict << '\n';
+        // Flushed at once: the certificate comes after it, and a limit reached
+        // while it is computed ends the process without flushing its buffers.
+        std::cout << (verbose ? "[RESULT] " : "") << verdict << std::endl;
 
         if (result == Henkinsolver::SAT && options.skolem_given)
             writeSkolemFunctions(solver, input_prefix, options, verbose);

@@ -63,12 +63,11 @@ public:
         option.config.push_back({rank, label, shown});
         return *this;
     }
-    Row& choices(std::vector<OptionChoice> list, unsigned check_rank, const char* invalid, bool on_stdout = false)
+    Row& choices(std::vector<OptionChoice> list, unsigned check_rank, const char* invalid)
     {
         option.choices = std::move(list);
         option.check_rank = check_rank;
         option.invalid = invalid;
-        option.invalid_on_stdout = on_stdout;
         return *this;
     }
     Row& applies(ApplyOption apply)
@@ -145,12 +144,13 @@ void armTimeLimit(const OptionValue& value, const OptionValues&, OptionTarget& t
         std::cout << "[WARNING] Establishing a timeout was not possible!" << std::endl;
 }
 
-void useExternalQbf(const OptionValue& value, const OptionValues&, OptionTarget& target)
+void useExternalQbf(const OptionValue& value, const OptionValues& all, OptionTarget& target)
 {
     target.run.external_qbf_given = value.present;
     target.run.external_qbf = value.text;
     if (value.present)
-        target.solver.setQBFSolverFactory(std::make_unique<CommandLineSolverFactory>(value.text));
+        target.solver.setQBFSolverFactory(
+            std::make_unique<CommandLineSolverFactory>(value.text, all["quiet"].present ? std::cerr : std::cout));
 }
 
 void computeSkolemFunctions(const OptionValue& value, const OptionValues&, OptionTarget& target)
@@ -167,7 +167,7 @@ void setDependencySchemeOption(const OptionValue& value, const OptionValues& all
     // An added dependency would let a Skolem function read a universal
     // variable that the formula does not allow it to see.
     if ((option == Henkinsolver::ADD || option == Henkinsolver::DONT_CARE) && all["skolem"].present)
-        fatalError("Skolem functions and adding dependencies is incompatible.", std::cout);
+        fatalError("Skolem functions and adding dependencies is incompatible.");
 }
 
 std::vector<Option> buildTable()
@@ -312,7 +312,7 @@ std::vector<Option> buildTable()
                       {"deplp", H::DEP_LP, "DEP_LP"},
                       {"depcost", H::DEP_COST, "DEP_COST"},
                       {"depexact", H::DEP_EXACT, "DEP_EXACT"}},
-                     1, "Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'.", true)
+                     1, "Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'.")
             .applies([](const OptionValue& value, const OptionValues&, OptionTarget& target) {
                 target.solver.setElimMethod(chosen<H::ElimMethod>(value));
             }),

@@ -75,7 +75,6 @@ struct Option {
     std::vector<OptionChoice> choices;
     unsigned check_rank = 0;
     std::string invalid;              // the error for a value not in the list
-    bool invalid_on_stdout = false;
     ApplyOption apply;                // empty: nothing beyond parsing
 };
 

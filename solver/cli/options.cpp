@@ -9,6 +9,7 @@
 
 #include <boost/program_options.hpp>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -40,6 +41,20 @@ void validate(boost::any& result, const std::vector<std::string>& values, Unsign
     result = Unsigned32{static_cast<unsigned>(value)};
 }
 
+// Whether a flag key of a configuration file gives the flag. A file has no
+// bare keys, so a flag carries a value there: "quiet=1" gives it and
+// "quiet=0" does not, in the words a Boolean option takes.
+bool flagInConfigFile(const po::option& option, const std::string& file)
+{
+    std::string value = option.value.empty() ? "" : option.value.front();
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (value.empty() || value == "1" || value == "true" || value == "yes" || value == "on") return true;
+    if (value == "0" || value == "false" || value == "no" || value == "off") return false;
+    fatalError("Invalid configuration file '" + file + "': the flag '" + option.string_key +
+               "' takes 1, true, yes, on, 0, false, no, off or nothing, not '" + option.value.front() + "'");
+}
+
 // Reads the configuration file the user named into vm: values from the
 // command line stay, the file's values replace declared defaults. A file that
 // cannot be read is an error, since the user asked for it. Keys the program
@@ -63,8 +78,13 @@ void readConfigFile(const std::string& name, const po::options_description& all,
             else if (optionTable()[optionRow(option.string_key)].command_line_only)
                 std::cerr << "[WARNING] Key '" << option.string_key << "' in configuration file '" << name
                           << "' is ignored: it works only on the command line" << std::endl;
-            else
+            else if (optionTable()[optionRow(option.string_key)].kind != OptionKind::Flag)
                 used.push_back(std::move(option));
+            else if (flagInConfigFile(option, name)) {
+                // A flag is stored by its presence alone.
+                option.value.clear();
+                used.push_back(std::move(option));
+            }
         }
         parsed.options = std::move(used);
         po::store(parsed, vm);
@@ -208,7 +228,6 @@ void choose(const Option& option, OptionValue& value)
             value.choice = &choice;
             return;
         }
-    if (option.invalid_on_stdout) fatalError(option.invalid, std::cout);
     fatalError(option.invalid);
 }
 

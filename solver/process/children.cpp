@@ -141,7 +141,8 @@ void ChildSignalsBlocked::restoreInChild() const
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-ChildExit runChild(const std::vector<std::string>& command, double wall_budget, const std::string& description)
+ChildExit runChild(const std::vector<std::string>& command, double wall_budget, const std::string& description,
+                   ChildOutput output)
 {
     CORVEL_ASSERT(!command.empty());
     std::vector<std::string> words = command;
@@ -163,6 +164,7 @@ ChildExit runChild(const std::vector<std::string>& command, double wall_budget, 
             close(report[0]);
             setpgid(0, 0);
             blocked.restoreInChild();
+            if (output == ChildOutput::ToStandardError) dup2(STDERR_FILENO, STDOUT_FILENO);
             execvp(argv[0], argv.data());
             const int error = errno;
             (void)!write(report[1], &error, sizeof error);

@@ -53,13 +53,19 @@ struct ChildExit {
     bool timed_out = false; // killed at the end of the wall-clock budget
 };
 
+// Where a child's standard output goes: the program's own, or the program's
+// standard error, for a child whose words must not mix with the verdict.
+enum class ChildOutput { Inherited, ToStandardError };
+
 // Runs a command given as an argument vector (the first word is searched in
 // PATH), without a shell, in a process group of its own, with the program's
-// standard streams, and waits for it. With a budget above 0 seconds of wall
-// time, a child still running at its end is killed. When the command exits,
-// what it left running in its group is killed too. A command that cannot be
-// started is a UserError that names it by `description`.
-ChildExit runChild(const std::vector<std::string>& command, double wall_budget, const std::string& description);
+// standard input and error and the standard output that `output` says, and
+// waits for it. With a budget above 0 seconds of wall time, a child still
+// running at its end is killed. When the command exits, what it left running
+// in its group is killed too. A command that cannot be started is a UserError
+// that names it by `description`.
+ChildExit runChild(const std::vector<std::string>& command, double wall_budget, const std::string& description,
+                   ChildOutput output = ChildOutput::Inherited);
 
 // Throws the UserError that runChild would throw for a command with this
 // first word when the word names no file that can be started: with a '/' the

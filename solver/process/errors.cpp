@@ -6,14 +6,9 @@
 
 void fatalError(const std::string& message)
 {
-    fatalError(message, std::cerr);
-}
-
-void fatalError(const std::string& message, std::ostream& stream)
-{
     std::cout.flush();
-    stream << "[ERROR] " << message << '\n';
-    stream.flush();
+    std::cerr << "[ERROR] " << message << '\n';
+    std::cerr.flush();
     std::exit(255);
 }
 

@@ -5,7 +5,6 @@
 // into one "[ERROR] " line and exit status 255 through fatalError.
 #pragma once
 
-#include <iosfwd>
 #include <stdexcept>
 #include <string>
 
@@ -14,12 +13,13 @@ public:
     explicit UserError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// Prints "[ERROR] " and the message on the given stream (after flushing what
-// is pending on standard output, so the lines keep their order) and ends the
-// process with exit status 255. The solver is deliberately not destroyed: its
-// state may be half-way through an operation.
+// Prints "[ERROR] " and the message on standard error (after flushing what is
+// pending on standard output, so the lines keep their order) and ends the
+// process with exit status 255. Every error goes there: standard output
+// carries the verdict, and a script reading it must not meet a second line.
+// The solver is deliberately not destroyed: its state may be half-way
+// through an operation.
 [[noreturn]] void fatalError(const std::string& message);
-[[noreturn]] void fatalError(const std::string& message, std::ostream& stream);
 
 // Makes a failed allocation of operator new end the process at once with
 // "[ERROR] Out of memory." and exit status 255. Unwinding a std::bad_alloc is

@@ -162,10 +162,11 @@ bool PipedChild::communicate(const std::string& input, std::string& output, int&
     std::size_t written = 0;
     char buffer[4096];
     while (from_child >= 0) {
+        if (written == input.size()) closeFd(to_child);
         pollfd fds[2];
         nfds_t count = 0;
         fds[count++] = {from_child, POLLIN, 0};
-        if (to_child >= 0 && written < input.size()) fds[count++] = {to_child, POLLOUT, 0};
+        if (to_child >= 0) fds[count++] = {to_child, POLLOUT, 0};
         const int ready = poll(fds, count, pollTimeout(deadline));
         if (ready < 0 && errno != EINTR) break;
         if (ready == 0) return false;

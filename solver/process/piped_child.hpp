@@ -22,10 +22,11 @@ public:
     // 0 once the program runs, else the errno of the failed start.
     int startError() const { return start_error; }
 
-    // Writes all of input (the pipe stays open afterwards), reads standard
-    // output until the child closes it, and waits for the child's exit;
-    // wait_status is then as from waitpid. With a budget above 0 seconds of
-    // wall-clock time, returns false when the budget ends first.
+    // Writes all of input and then closes the pipe, so that a child that
+    // reads to the end of its input gets there; reads standard output until
+    // the child closes it, and waits for the child's exit; wait_status is
+    // then as from waitpid. With a budget above 0 seconds of wall-clock
+    // time, returns false when the budget ends first.
     bool communicate(const std::string& input, std::string& output, int& wait_status, double wall_budget);
 
 private:

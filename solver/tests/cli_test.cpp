@@ -36,13 +36,19 @@ std::string repeated(const std::string& text, int times)
 }
 
 // Verdict, then "Total time", "Total memory consumption" and an empty line.
-void expectQuietOutput(const RunResult& run, const std::string& verdict)
+void expectQuietStandardOutput(const RunResult& run, const std::string& verdict)
 {
     static const std::regex shape(
         "(.*)\nTotal time [0-9]+\\.[0-9]{3} s\nTotal memory consumption [0-9]+\\.[0-9]{2} MB\n\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(run.out, match, shape)) << run.out;
     EXPECT_EQ(match[1], verdict);
+}
+
+// The same, with nothing on standard error.
+void expectQuietOutput(const RunResult& run, const std::string& verdict)
+{
+    expectQuietStandardOutput(run, verdict);
     EXPECT_EQ(run.err, "");
 }
 
@@ -176,11 +182,20 @@ TEST(Output, QuietPrintsOnlyTheVerdictAndTotals)
          20, "UNSAT"},
         {"p cnf 3 3\na 1 0\ne 2 3 0\n" + repeated("1 2 -1 ", 200000) + "0\n-2 0\n3 0\n", 10, "SAT"},
     };
-    for (const auto& c : cases) {
-        const RunResult run = runCorvel({"-q", dir.write("f.dqdimacs", c.formula)});
-        EXPECT_EQ(run.status, c.status) << c.formula;
-        expectQuietOutput(run, c.verdict);
-    }
+    // --cnf 1 adds the techniques whose notices a quiet run keeps off
+    // standard output.
+    for (const auto& c : cases)
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--cnf", "1"}}) {
+            std::vector<std::string> args = options;
+            args.insert(args.begin(), "-q");
+            args.push_back(dir.write("f.dqdimacs", c.formula));
+            const RunResult run = runCorvel(args);
+            EXPECT_EQ(run.status, c.status) << c.formula;
+            expectQuietStandardOutput(run, c.verdict);
+            for (const std::string& line : splitLines(run.err))
+                EXPECT_TRUE(!options.empty() && std::regex_match(line, std::regex("[0-9]+ shiftable variables found.")))
+                    << line;
+        }
 }
 
 TEST(Output, VerboseRunShowsPhasesAndStatistics)
@@ -227,59 +242,114 @@ TEST(Output, SolveOffLeavesEvenAQBFUnknown)
     }
 }
 
-struct OptionError {
+// An error found before solving: the arguments ("{f}" is the input formula,
+// "{d}" the test's directory) and the one line it prints, exactly, or as a
+// prefix when it ends in "...".
+struct EarlyError {
     std::vector<std::string> args;
-    bool on_stdout;
-    std::string line;  // exact, or a prefix when it ends in "..."
+    std::string line;
 };
 
-TEST(Options, ErrorsEndWithStatus255OnTheirStream)
+std::string expand(std::string text, const std::string& formula, const std::string& dir)
+{
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{f}", formula}, {"{d}", dir}})
+        for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    return text;
+}
+
+// Every run that ends with 255 before solving prints exactly one "[ERROR]"
+// line, on standard error, and nothing of it on standard output, quiet or
+// not; the input formula is never touched, even when an output file is the
+// input under another name.
+TEST(EarlyErrors, OneLineOnStandardErrorAndTheInputUntouched)
 {
     TempDir dir;
     const std::string formula = dir.write("f.dqdimacs", kDqbf);
-    const OptionError cases[] = {
-        {{"--elim", "vars"}, true, "[ERROR] Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'."},
-        {{"--quantorder", "5"}, false, "[ERROR] Invalid variable order!"},
-        {{"--dependency-scheme", "10"}, false, "[ERROR] Invalid dependency scheme!"},
-        {{"--dependency-scheme-option", "4"}, false, "[ERROR] Invalid dependency scheme option!"},
-        {{"--dependency-scheme-option", "2", "--skolem", "s.aig"}, true,
-         "[ERROR] Skolem functions and adding dependencies is incompatible."},
-        {{"--dependency-scheme-option=3", "--skolem=s.aig"}, true,
-         "[ERROR] Skolem functions and adding dependencies is incompatible."},
-        // Several bad values: only the first in the order of checking.
-        {{"--dependency-scheme", "12", "--quantorder", "7", "--elim", "x"}, true,
-         "[ERROR] Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'."},
-        {{"--dependency-scheme", "12", "--quantorder", "7"}, false, "[ERROR] Invalid variable order!"},
-        // Errors of the parser itself.
-        {{"--no-such-option"}, false, "[ERROR] Invalid command line: unrecognised option '--no-such-option'"},
-        {{"--timeout=-1"}, false, "[ERROR] Invalid command line: ..."},
-        {{"--timeout", "4294967296"}, false, "[ERROR] Invalid command line: ..."},
-        {{"--quantorder", "two"}, false, "[ERROR] Invalid command line: ..."},
-        {{"--preprocess", "maybe"}, false, "[ERROR] Invalid command line: ..."},
-        {{"--quiet=1"}, false, "[ERROR] Invalid command line: ..."},
-        {{"--timeout", "3", "--timeout", "4"}, false, "[ERROR] Invalid command line: ..."},
-        {{"second.dqdimacs"}, false, "[ERROR] Invalid command line: too many positional options ..."},
-        {{"--solve"}, false, "[ERROR] Invalid command line: the required argument for option '--solve' is missing"},
-        // A configuration file the user names must be readable.
-        {{"-c", "/no/such/corvel.cfg"}, false, "[ERROR] Could not open configuration file '/no/such/corvel.cfg'!"},
-        {{"--config", "/"}, false, "[ERROR] Could not open configuration file '/'!"},
+    ASSERT_EQ(::symlink(formula.c_str(), (dir.path() + "/link.dqdimacs").c_str()), 0);
+    ASSERT_EQ(::link(formula.c_str(), (dir.path() + "/hard.dqdimacs").c_str()), 0);
+    dir.write("bad-flag.cfg", "quiet=maybe\n");
+    dir.write("malformed.dqdimacs", "p cnf 2 1\na 1 0\ne 2 0\n1 x 0\n");
+    const std::string elim = "[ERROR] Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'.";
+    const std::string skolem_deps = "[ERROR] Skolem functions and adding dependencies is incompatible.";
+    const EarlyError cases[] = {
+        // Option values, and of several bad values the first in the order
+        // of checking.
+        {{"--elim", "vars", "{f}"}, elim},
+        {{"--quantorder", "5", "{f}"}, "[ERROR] Invalid variable order!"},
+        {{"--dependency-scheme", "10", "{f}"}, "[ERROR] Invalid dependency scheme!"},
+        {{"--dependency-scheme-option", "4", "{f}"}, "[ERROR] Invalid dependency scheme option!"},
+        {{"--dependency-scheme", "12", "--quantorder", "7", "--elim", "x", "{f}"}, elim},
+        {{"--dependency-scheme", "12", "--quantorder", "7", "{f}"}, "[ERROR] Invalid variable order!"},
+        // Errors of the option parser itself.
+        {{"--no-such-option", "{f}"}, "[ERROR] Invalid command line: unrecognised option '--no-such-option'"},
+        {{"--timeout=-1", "{f}"}, "[ERROR] Invalid command line: ..."},
+        {{"--timeout", "4294967296", "{f}"}, "[ERROR] Invalid command line: ..."},
+        {{"--quantorder", "two", "{f}"}, "[ERROR] Invalid command line: ..."},
+        {{"--preprocess", "maybe", "{f}"}, "[ERROR] Invalid command line: ..."},
+        {{"--quiet=1", "{f}"}, "[ERROR] Invalid command line: ..."},
+        {{"--timeout", "3", "--timeout", "4", "{f}"}, "[ERROR] Invalid command line: ..."},
+        {{"{f}", "second.dqdimacs"}, "[ERROR] Invalid command line: too many positional options ..."},
+        {{"{f}", "--solve"}, "[ERROR] Invalid command line: the required argument for option '--solve' is missing"},
+        // Options that do not go together.
+        {{"--dependency-scheme-option", "2", "--skolem", "{d}/s.aig", "{f}"}, skolem_deps},
+        {{"--dependency-scheme-option=3", "--skolem={d}/s.aig", "{f}"}, skolem_deps},
+        {{"--outfile", "{d}/o.dqdimacs", "{f}"}, "[ERROR] Gate detection conflicts with writing a CNF"},
+        // The configuration file.
+        {{"-c", "/no/such/corvel.cfg", "{f}"}, "[ERROR] Could not open configuration file '/no/such/corvel.cfg'!"},
+        {{"--config", "/", "{f}"}, "[ERROR] Could not open configuration file '/'!"},
+        {{"-c", "{d}/bad-flag.cfg", "{f}"},
+         "[ERROR] Invalid configuration file '{d}/bad-flag.cfg': the flag 'quiet' takes 1, true, yes, on, 0, false, "
+         "no, off or nothing, not 'maybe'"},
+        // The input.
+        {{"{d}/none.dqdimacs"}, "[ERROR] Could not open input file '{d}/none.dqdimacs'!"},
+        {{"{d}/malformed.dqdimacs"}, "[ERROR] Line 4 of the input: ..."},
+        // Files to be written, and the ABC command.
+        {{"--skolem", "{d}/no/s.aig", "{f}"}, "[ERROR] Could not open file {d}/no/s.aig for writing!"},
+        {{"--skolem", "{d}", "{f}"}, "[ERROR] Could not open file {d} for writing!"},
+        {{"--skolem", "", "{f}"}, "[ERROR] The Skolem file name is empty"},
+        {{"--skolem", "{d}/s.aig", "--abc", "{d}/no-abc", "{f}"}, "[ERROR] Could not run the ABC command '{d}/no-abc': ..."},
+        {{"--gate", "0", "--outfile", "{d}/no/o.dqdimacs", "{f}"}, "[ERROR] Could not write to output stream!"},
+        // A file to be written that is the input, under any name, or that is
+        // the other file to be written.
+        {{"--skolem", "{f}", "{f}"}, "[ERROR] The Skolem file '{f}' is the input file '{f}'"},
+        {{"--skolem", "{d}/link.dqdimacs", "{f}"},
+         "[ERROR] The Skolem file '{d}/link.dqdimacs' is the input file '{f}'"},
+        {{"--skolem", "{d}/hard.dqdimacs", "{d}/link.dqdimacs"},
+         "[ERROR] The Skolem file '{d}/hard.dqdimacs' is the input file '{d}/link.dqdimacs'"},
+        {{"--gate", "0", "--outfile", "{f}", "{f}"}, "[ERROR] The output file '{f}' is the input file '{f}'"},
+        {{"--gate", "0", "--outfile", "{d}/./link.dqdimacs", "{f}"},
+         "[ERROR] The output file '{d}/./link.dqdimacs' is the input file '{f}'"},
+        // With gate detection on, the clash is found before the conflict.
+        {{"--outfile", "{d}/link.dqdimacs", "{f}"},
+         "[ERROR] The output file '{d}/link.dqdimacs' is the input file '{f}'"},
+        {{"--gate", "0", "--outfile", "{d}/new.dqdimacs", "--skolem", "{d}/./new.dqdimacs", "{f}"},
+         "[ERROR] The Skolem file '{d}/./new.dqdimacs' is the output file '{d}/new.dqdimacs'"},
+        {{"--gate", "0", "--outfile", "auto", "--skolem", "{d}/f_pre.dqdimacs", "{f}"},
+         "[ERROR] The Skolem file '{d}/f_pre.dqdimacs' is the output file '{d}/f_pre.dqdimacs'"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.push_back("-q");
-        args.push_back(formula);
-        const RunResult run = runCorvel(args);
-        const std::string& stream = c.on_stdout ? run.out : run.err;
-        const std::string& other = c.on_stdout ? run.err : run.out;
-        EXPECT_EQ(run.status, 255) << c.line;
-        EXPECT_EQ(other, "") << c.line;
-        const auto lines = splitLines(stream);
-        ASSERT_EQ(lines.size(), 1u) << stream;
-        const bool prefix = c.line.size() > 3 && c.line.compare(c.line.size() - 3, 3, "...") == 0;
-        if (prefix)
-            EXPECT_EQ(lines[0].rfind(c.line.substr(0, c.line.size() - 3), 0), 0u) << lines[0];
-        else
-            EXPECT_EQ(lines[0], c.line);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(expand(arg, formula, dir.path()));
+        const std::string line = expand(c.line, formula, dir.path());
+        for (const bool quiet : {true, false}) {
+            std::vector<std::string> run_args = args;
+            if (quiet) run_args.insert(run_args.begin(), "-q");
+            const RunResult run = runCorvel(run_args);
+            EXPECT_EQ(run.status, 255) << line;
+            EXPECT_EQ(run.out.find("[ERROR]"), std::string::npos) << line << "\n" << run.out;
+            if (quiet) {
+                EXPECT_EQ(run.out, "") << line;
+            }
+            const auto lines = splitLines(run.err);
+            ASSERT_EQ(lines.size(), 1u) << line << "\n" << run.err;
+            const bool prefix = line.size() > 3 && line.compare(line.size() - 3, 3, "...") == 0;
+            if (prefix)
+                EXPECT_EQ(lines[0].rfind(line.substr(0, line.size() - 3), 0), 0u) << lines[0];
+            else
+                EXPECT_EQ(lines[0], line);
+            EXPECT_EQ(readFile(formula), kDqbf) << line;
+            EXPECT_FALSE(std::filesystem::exists(dir.path() + "/s.aig")) << line;
+        }
     }
 }
 
@@ -439,10 +509,52 @@ TEST(Config, FileValuesYieldToTheCommandLineAndReplaceDefaults)
     EXPECT_EQ(splitLines(broken.err).size(), 1u);
 }
 
-// Runs corvel on an endless stream of comment lines fed through a pipe, so
-// that it stays busy reading until the time limit ends it.
-RunResult runOnEndlessInput(const std::vector<std::string>& options)
+// A flag key in a configuration file gives the flag for a true value and
+// leaves it off for a false one; any other value is an error.
+TEST(Config, FlagKeysTakeABooleanValue)
 {
+    TempDir dir;
+    const std::string formula = dir.write("f.dqdimacs", kDqbf);
+    const struct {
+        const char* value;
+        bool on;
+    } values[] = {{"1", true},  {"true", true},   {"yes", true}, {"on", true},   {"", true},     {"TRUE", true},
+                  {"0", false}, {"false", false}, {"no", false}, {"off", false}, {"Off", false}};
+    for (const auto& v : values) {
+        const std::string config = dir.write("flags.cfg", std::string("quiet=") + v.value + "\n");
+        const RunResult quiet = runCorvel({"-c", config, formula});
+        EXPECT_EQ(quiet.status, 10) << v.value << quiet.err;
+        EXPECT_EQ(quiet.out.rfind("This is Corvel", 0) != 0, v.on) << "quiet=" << v.value;
+
+        const std::string external = dir.write("flags.cfg", std::string("force-external-qbf=") + v.value +
+                                                                "\nno-deps=" + v.value + "\nwriteqbf=" + v.value + "\n");
+        const RunResult run = runCorvel({"-c", external, formula});
+        EXPECT_EQ(run.status, 10) << v.value << run.err;
+        const std::string shown = std::string("[CONFIG] Use external QBF solver: ") + (v.on ? "yes" : "no");
+        EXPECT_TRUE(hasLine(run.out, shown)) << "force-external-qbf=" << v.value;
+    }
+    // The command line wins: a flag given there stays given.
+    const std::string off = dir.write("off.cfg", "quiet=0\n");
+    expectQuietOutput(runCorvel({"-q", "-c", off, formula}), "SAT");
+
+    for (const char* value : {"2", "maybe", "yes please", "-1"}) {
+        const std::string config = dir.write("bad.cfg", std::string("no-deps=") + value + "\n");
+        const RunResult run = runCorvel({"-q", "-c", config, formula});
+        EXPECT_EQ(run.status, 255) << value;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "[ERROR] Invalid configuration file '" + config +
+                               "': the flag 'no-deps' takes 1, true, yes, on, 0, false, no, off or nothing, not '" +
+                               value + "'\n");
+    }
+}
+
+// Runs corvel on an endless stream of comment lines fed through a pipe, so
+// that it stays busy reading until its time limit of the given CPU seconds
+// ends it.
+RunResult runOnEndlessInput(std::vector<std::string> options, unsigned cpu_seconds)
+{
+    options.push_back("--timeout");
+    options.push_back(std::to_string(cpu_seconds));
     TempDir capture;
     const std::string out_path = capture.path() + "/out";
     int pipe_fds[2];
@@ -468,7 +580,7 @@ RunResult runOnEndlessInput(const std::vector<std::string>& options)
     const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
     std::string chunk;
     for (int i = 0; i < 4096; ++i) chunk += "c endless input\n";
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto give_up = std::chrono::steady_clock::now() + hangGuard(cpu_seconds);
     int wstatus = 0;
     for (;;) {
         // Writing fails once the reader has gone away.
@@ -489,12 +601,12 @@ RunResult runOnEndlessInput(const std::vector<std::string>& options)
 
 TEST(TimeLimit, EndsTheRunWithStatus99)
 {
-    const RunResult quiet = runOnEndlessInput({"--quiet", "--timeout", "1"});
+    const RunResult quiet = runOnEndlessInput({"--quiet"}, 1);
     EXPECT_EQ(quiet.status, 99);
     EXPECT_EQ(quiet.out, "TIMEOUT! Aborting the solution process.\n");
 
     // Everything printed before the limit stays in order before the message.
-    const RunResult loud = runOnEndlessInput({"--timeout", "1"});
+    const RunResult loud = runOnEndlessInput({}, 1);
     EXPECT_EQ(loud.status, 99);
     EXPECT_NE(loud.out.find("[CONFIG] Time limit (0 = none): 1\n"), std::string::npos);
     const std::string tail = "[CONFIG] Skolem file: (none)\n\nTIMEOUT! Aborting the solution process.\n";

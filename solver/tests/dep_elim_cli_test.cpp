@@ -55,13 +55,6 @@ private:
     std::string formula;
 };
 
-bool hasLine(const std::string& out, const std::string& line)
-{
-    for (const auto& l : splitLines(out))
-        if (l == line) return true;
-    return false;
-}
-
 TEST(DepElimScript, ReceivesThePrefixAndItsFlag)
 {
     const struct {
@@ -139,6 +132,16 @@ TEST(DepElimScript, BadAnswersAndFailedScriptsAreErrors)
     }
 }
 
+// A script written the plain way reads its whole input before it answers:
+// the prefix ends the input. The time limit only keeps a hang from lasting.
+TEST(DepElimScript, AScriptMayReadToTheEndOfItsInput)
+{
+    const StandIn script("answer at end\nD 3 1 0\nC 1\n");
+    const RunResult run = script.run("depexact", {"--quiet", "--timeout", "10"});
+    EXPECT_EQ(run.status, 10) << run.out << run.err;
+    EXPECT_EQ(script.received(), "--exact\n" + kCrossingPrefix);
+}
+
 // Whether a process runs whose command line mentions the text.
 bool processMentions(const std::string& text)
 {
@@ -160,7 +163,7 @@ TEST(DepElimScript, HungScriptEndsAtTheTimeLimit)
     const RunResult run = script.run("depexact", {"--quiet", "--timeout", "2"});
     EXPECT_EQ(run.status, 99) << run.err;
     EXPECT_NE(run.out.find("TIMEOUT! Aborting the solution process."), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, hangGuard(2));
     // The script went with the program (the stand-in may not even have
     // started sleeping: the interpreter can take that long to start).
     bool gone = false;

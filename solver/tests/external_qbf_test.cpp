@@ -1,6 +1,7 @@
 // The external QBF back end through a stand-in solver script: the file it
-// receives, the mapping of its exit status, the two lines printed even under
-// --quiet, the removal of the temporary file, a hung solver at the time
+// receives, the mapping of its exit status, the two lines around its run
+// (on standard error under --quiet), its own output (always on standard
+// error), the removal of the temporary file, a hung solver at the time
 // limit, and the file name however the command quotes it.
 #include "backend/qbf_solver.hpp"
 #include "run_corvel.hpp"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -25,13 +27,17 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
-// A stand-in solver: keeps a copy of the file it gets and its name, then
-// runs the given shell text (which ends it).
+// What every stand-in prints on its standard output, as a real solver
+// prints its answer: a verdict word that is not the program's.
+const char* const stand_in_says = "UNSAT (says the stand-in)";
+
+// A stand-in solver: keeps a copy of the file it gets and its name, prints
+// its line, then runs the given shell text (which ends it).
 std::string standIn(const TempDir& dir, const std::string& ending)
 {
     const std::string script = dir.write("solver.sh", "#!/bin/sh\ncp \"$1\" '" + dir.path() +
                                                           "/received'\nprintf '%s' \"$1\" > '" + dir.path() +
-                                                          "/name'\n" + ending + "\n");
+                                                          "/name'\necho '" + stand_in_says + "'\n" + ending + "\n");
     EXPECT_EQ(chmod(script.c_str(), 0755), 0);
     return script;
 }
@@ -61,12 +67,35 @@ TEST(ExternalQBF, StatusMappingFileAndMessages)
         EXPECT_EQ(readFile(dir.path() + "/received"), expected_file) << c.ending;
         EXPECT_FALSE(name.empty());
         EXPECT_FALSE(exists(name)) << "temporary file left behind: " << name;
-        const std::vector<std::string> lines = splitLines(run.out);
-        ASSERT_GE(lines.size(), 3u) << run.out;
-        EXPECT_EQ(lines[0], "Calling the external solver with command line '" + script + " " + name + "' ... ");
-        EXPECT_EQ(lines[1], std::string("External QBF solver finished with return value ") + c.reported + ".");
-        EXPECT_EQ(lines[2], c.result);
+        // Standard output holds the verdict and the totals only.
+        const std::vector<std::string> out = splitLines(run.out);
+        ASSERT_EQ(out.size(), 4u) << run.out;
+        EXPECT_EQ(out[0], c.result);
+        EXPECT_EQ(out[1].rfind("Total time ", 0), 0u);
+        // (The shell may add a line of its own about a killed stand-in.)
+        const std::vector<std::string> err = splitLines(run.err);
+        ASSERT_GE(err.size(), 3u) << run.err;
+        EXPECT_EQ(err[0], "Calling the external solver with command line '" + script + " " + name + "' ... ");
+        EXPECT_EQ(err[1], stand_in_says);
+        EXPECT_EQ(err.back(), std::string("External QBF solver finished with return value ") + c.reported + ".");
     }
+}
+
+// Without --quiet the two lines are status lines on standard output; the
+// solver's own output still goes to standard error.
+TEST(ExternalQBF, VerboseRunKeepsTheSolversOutputOffStandardOutput)
+{
+    TempDir dir;
+    const std::string input = dir.write("f.qdimacs", formula);
+    const std::string script = standIn(dir, "exit 10");
+    const RunResult run = runCorvel({"--preprocess", "0", "--force-external-qbf", "--external-qbf", script + " %f", input});
+    EXPECT_EQ(run.status, 10) << run.err;
+    EXPECT_EQ(run.err, std::string(stand_in_says) + "\n");
+    EXPECT_NE(run.out.find("\nCalling the external solver with command line '" + script + " "), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nExternal QBF solver finished with return value 2560.\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\n[RESULT] SAT\n"), std::string::npos);
+    EXPECT_EQ(run.out.find(stand_in_says), std::string::npos);
 }
 
 TEST(ExternalQBF, CommandWithoutPlaceholderRunsUnchanged)
@@ -75,11 +104,11 @@ TEST(ExternalQBF, CommandWithoutPlaceholderRunsUnchanged)
     const std::string input = dir.write("f.qdimacs", formula);
     RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", "exit 20", input});
     EXPECT_EQ(run.status, 20) << run.err;
-    EXPECT_EQ(splitLines(run.out)[0], "Calling the external solver with command line 'exit 20' ... ");
+    EXPECT_EQ(splitLines(run.err)[0], "Calling the external solver with command line 'exit 20' ... ");
     // A shell that a signal ends: the signal number is the status.
     run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf", "kill -9 $$", input});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(splitLines(run.out)[1], "External QBF solver finished with return value 9.");
+    EXPECT_EQ(splitLines(run.err)[1], "External QBF solver finished with return value 9.");
 }
 
 // A stand-in that answers only when it gets one argument that names a
@@ -101,9 +130,7 @@ TEST(ExternalQBF, EverySpellingOfThePlaceholderGivesTheBareName)
             const RunResult run = runCorvel({"-q", "--preprocess", "0", "--force-external-qbf", "--external-qbf",
                                              script + " " + placeholder, input});
             EXPECT_EQ(run.status, answer) << placeholder << run.err;
-            const std::vector<std::string> lines = splitLines(run.out);
-            ASSERT_GE(lines.size(), 3u) << run.out;
-            EXPECT_EQ(lines[2], verdict) << placeholder;
+            EXPECT_EQ(splitLines(run.out)[0], verdict) << placeholder;
             EXPECT_EQ(readFile(dir.path() + "/received"), expected_file) << placeholder;
             EXPECT_FALSE(exists(readFile(dir.path() + "/name"))) << placeholder;
         }
@@ -156,13 +183,12 @@ TEST(ExternalQBF, HungSolverEndsAtTheTimeLimit)
 {
     TempDir dir;
     const std::string input = dir.write("f.qdimacs", formula);
-    const std::string script = standIn(dir, "sleep 60");
+    const std::string script = standIn(dir, "sleep 600");
     const auto start = std::chrono::steady_clock::now();
     const RunResult run =
         runCorvel({"-q", "--preprocess", "0", "--timeout", "1", "--force-external-qbf", "--external-qbf", script + " %f", input});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 99) << run.err;
-    EXPECT_LT(seconds, 30.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, hangGuard(1));
     EXPECT_FALSE(exists(readFile(dir.path() + "/name")));
 }
 
@@ -182,7 +208,7 @@ TEST(ExternalQBF, FastRefutationUsesTheCommand)
 // form the innermost existential block.
 TEST(ExternalQBF, QDIMACSText)
 {
-    CommandLineSolver solver("true", 5, 2, 0);
+    CommandLineSolver solver("true", 5, 2, 0, std::cout);
     solver.addVariable(1, false);
     solver.addVariable(2, true);
     solver.addVariable(3, false);

@@ -138,6 +138,18 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
+std::chrono::seconds hangGuard(unsigned cpu_seconds)
+{
+    return std::chrono::seconds(10 * static_cast<long>(cpu_seconds) + 60);
+}
+
+bool hasLine(const std::string& text, const std::string& line)
+{
+    for (const auto& l : splitLines(text))
+        if (l == line) return true;
+    return false;
+}
+
 TempDir::TempDir()
 {
     // A test may point TMPDIR at a place that does not exist for the run it

@@ -1,6 +1,7 @@
 // Runs the built corvel binary as a child process and captures what it does.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ private:
 // Lines of a text, without their line breaks.
 std::vector<std::string> splitLines(const std::string& text);
 
+// Whether the text has the line, whole.
+bool hasLine(const std::string& text, const std::string& line);
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
 class TempDir {
@@ -93,6 +97,12 @@ std::string tool(const std::string& name);
 
 // Directory of the shared competition formulas, or empty when it is missing.
 std::string benchDir();
+
+// How long in wall-clock time a run under a CPU-time limit of the given
+// seconds may take before a test calls it hung: ten times the limit and a
+// minute, since a loaded machine gives a run a fraction of a core. A guard
+// against hangs, never a measure of speed.
+std::chrono::seconds hangGuard(unsigned cpu_seconds);
 
 // Runs a command through the shell; its exit status, or -1 when it did not exit.
 int shell(const std::string& command);

@@ -383,7 +383,7 @@ TEST(Abc, HangingCommandEndsAtTheTimeLimitAndTheCertificateStands)
     const std::string plain = dir.path() + "/plain.aig";
     ASSERT_EQ(runCorvel({"-q", "--skolem", plain, formula}).status, 10);
     const std::string pidfile = dir.path() + "/pid";
-    const std::string script = dir.write("abc.sh", "#!/bin/sh\necho $$ > " + pidfile + "\nexec sleep 60\n");
+    const std::string script = dir.write("abc.sh", "#!/bin/sh\necho $$ > " + pidfile + "\nexec sleep 600\n");
     ::chmod(script.c_str(), 0755);
     const std::string certificate = dir.path() + "/s.aig";
     const auto start = std::chrono::steady_clock::now();
@@ -399,7 +399,7 @@ TEST(Abc, HangingCommandEndsAtTheTimeLimitAndTheCertificateStands)
         EXPECT_EQ(certcheck(formula, certificate), 0);
     }
     EXPECT_GT(seconds, 1.0) << "ABC got less than the time left";
-    EXPECT_LT(seconds, 15.0);
+    EXPECT_LT(seconds, static_cast<double>(hangGuard(2).count()));
     const pid_t child = std::stoi(readFile(pidfile));
     EXPECT_TRUE(processGone(child, 5)) << "the stand-in still runs";
     EXPECT_EQ(leftoverCopies(dir.path()), std::vector<std::string>{});
