@@ -294,6 +294,8 @@ TEST(EarlyErrors, OneLineOnStandardErrorAndTheInputUntouched)
         {{"--dependency-scheme-option", "2", "--skolem", "{d}/s.aig", "{f}"}, skolem_deps},
         {{"--dependency-scheme-option=3", "--skolem={d}/s.aig", "{f}"}, skolem_deps},
         {{"--outfile", "{d}/o.dqdimacs", "{f}"}, "[ERROR] Gate detection conflicts with writing a CNF"},
+        {{"--cnf", "1", "--skolem", "{d}/s.aig", "{f}"},
+         "[ERROR] Blocked clause elimination not (yet) supported during Skolem function computation!"},
         // The configuration file.
         {{"-c", "/no/such/corvel.cfg", "{f}"}, "[ERROR] Could not open configuration file '/no/such/corvel.cfg'!"},
         {{"--config", "/", "{f}"}, "[ERROR] Could not open configuration file '/'!"},

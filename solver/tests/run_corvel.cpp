@@ -82,6 +82,11 @@ RunningCorvel::~RunningCorvel()
     delete capture;
 }
 
+std::string RunningCorvel::outputSoFar() const
+{
+    return readFile(capture->path() + "/out");
+}
+
 RunResult RunningCorvel::wait()
 {
     int wstatus = 0;

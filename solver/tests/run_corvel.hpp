@@ -32,6 +32,8 @@ public:
     RunningCorvel& operator=(const RunningCorvel&) = delete;
 
     int pid() const { return child; }
+    // What it has written to standard output so far.
+    std::string outputSoFar() const;
     // Waits for the end and returns what it did.
     RunResult wait();
 

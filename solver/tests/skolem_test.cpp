@@ -160,6 +160,25 @@ TEST(Skolem, UnsatisfiableFormulaWritesNoFile)
     EXPECT_FALSE(std::ifstream(certificate).good());
 }
 
+// The verdict line is out as soon as it is printed, in a file or a pipe as on
+// a terminal: a time limit reached while the certificate is being made ends
+// the run with 99 after it. Here the limit's signal comes while the program
+// waits to open the Skolem file, a named pipe that nobody reads.
+TEST(Skolem, TheVerdictStandsWhenTheTimeLimitCutsTheCertificateShort)
+{
+    TempDir dir;
+    const std::string pipe = dir.path() + "/s.aig";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    RunningCorvel corvel({"-q", "--timeout", "1000", "--skolem", pipe, dir.write("f", kSat)});
+    const auto give_up = std::chrono::steady_clock::now() + hangGuard(0);
+    while (corvel.outputSoFar().find("SAT\n") == std::string::npos && std::chrono::steady_clock::now() < give_up)
+        ::usleep(10000);
+    ASSERT_EQ(::kill(corvel.pid(), SIGUSR1), 0);
+    const RunResult run = corvel.wait();
+    EXPECT_EQ(run.status, 99) << run.err;
+    EXPECT_EQ(run.out, "SAT\nTIMEOUT! Aborting the solution process.\n");
+}
+
 TEST(Skolem, FilesThatCannotBeWrittenAreErrors)
 {
     TempDir dir;
