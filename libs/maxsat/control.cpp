@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace velkor {
 
@@ -21,7 +22,7 @@ void outOfMemory(const char* what) {
   std::exit(0);
 }
 
-Control::Control(uint32_t threads) : m_threads(threads) {
+Control::Control(uint32_t threads) : m_threads(threads), m_notices(&std::cout) {
   assert(m_threads != 0);
   for (uint32_t i = 0; i < m_threads; ++i) m_exports.push_back(new ExportSlice());
   m_imports.resize(m_threads);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 namespace velkor {
@@ -48,6 +49,9 @@ class Control {
   double m_cpuLimit = 0.0;
   double m_startTime = 0.0;
   uint32_t m_verbosity = 0;
+  // Where the lines printed at every verbosity go (one per reduction of the
+  // learnt clauses); standard output unless the caller names another stream.
+  std::ostream* m_notices;
   uint32_t m_incrementalMode = 0;
   bool m_maxSolving = false;
   bool m_timerStarted = false;

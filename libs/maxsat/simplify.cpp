@@ -134,7 +134,8 @@ void Core::simplify(bool reduce) {
     reduced = static_cast<uint32_t>(candidates.size() / 2);
     for (uint32_t i = 0; i < reduced; ++i) candidates[i]->markDelete();
   }
-  std::cout << "c simplify #" << m_stats.m_simplifications << ": " << reduced << " clauses deleted" << std::endl;
+  *m_control->m_notices << "c simplify #" << m_stats.m_simplifications << ": " << reduced << " clauses deleted"
+                        << std::endl;
 
   for (size_t i = 0; i < m_clauseDatabase.size();) {
     Clause& c = clause(m_clauseDatabase[i]);

@@ -369,6 +369,7 @@ void Velkor::setConfigFlag(bool flag) {
 void Velkor::setCPULimit(double seconds) { m_control->m_cpuLimit = seconds; }
 void Velkor::setIncrementalMode(uint32_t mode) { m_control->m_incrementalMode = mode; }
 void Velkor::setVerbosity(uint32_t verbosity) { m_control->m_verbosity = verbosity; }
+void Velkor::setNoticeStream(std::ostream& notices) { m_control->m_notices = &notices; }
 void Velkor::setPreprocessing(bool on) {
   m_usePreprocessing = on;
   for (Core* core : m_core) core->m_usePreprocessing = on;

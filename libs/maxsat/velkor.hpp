@@ -102,6 +102,8 @@ class Velkor {
   void setCPULimit(double seconds);
   void setIncrementalMode(uint32_t mode);
   void setVerbosity(uint32_t verbosity);
+  // The stream of the lines printed at every verbosity; standard output by default.
+  void setNoticeStream(std::ostream& notices);
   void setPreprocessing(bool on);
   void setInprocessing(bool on);
   void setMaxInprocessing(bool on);

@@ -112,6 +112,8 @@ void CycleRemoverQBFVariableSelectionExact::computeEliminationSet(const std::vec
     Stopwatch watch;
     watch.start();
     velkor::Velkor maxsat(1);
+    // Under --quiet standard output holds only the verdict and the totals.
+    maxsat.setNoticeStream(verbose ? std::cout : std::cerr);
 
     // Variables 1..n-1 mean "eliminate this universal"; record k has the
     // selectors a = n + 2k (its first side is eliminated entirely) and

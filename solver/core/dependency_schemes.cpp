@@ -8,7 +8,7 @@
 #include <instance.hpp>
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <iterator>
 
 bool Henkinsolver::applyDependencyScheme(std::unique_ptr<qbf::Instance>& instance)
@@ -17,7 +17,7 @@ bool Henkinsolver::applyDependencyScheme(std::unique_ptr<qbf::Instance>& instanc
     qbf::DependencyTable changed = instance->_depend;
     if (h_dependency_scheme_option == DO_NOTHING || h_dependency_scheme == TRIVIAL) return true;
     if (h_dependency_scheme == GATE) {
-        if (h_dependency_scheme_option == DONT_CARE) std::cout << "Not yet implemented" << std::endl;
+        if (h_dependency_scheme_option == DONT_CARE) notices() << "Not yet implemented" << std::endl;
         return false;
     }
 

@@ -142,7 +142,7 @@ Henkinsolver::SatValue Henkinsolver::quantifyExist(pravix::EdgeRef& f)
     if (getOption(CoreOption::SKOLEM_ENABLED))
         skolem_data.push_back(std::make_unique<SkolemQExist>(vars.begin(), vars.end(), f, aigvar2solvervar,
                                                               getOption(CoreOption::SKOLEM_INTERPOLATION),
-                                                              getOption(CoreOption::SKOLEM_FACTORING)));
+                                                              getOption(CoreOption::SKOLEM_FACTORING), notices()));
 
     std::vector<pravix::EdgeRef> edges;
     edges.reserve(vars.size());

@@ -6,6 +6,7 @@
 #include "core/skolem.hpp"
 
 #include <algorithm>
+#include <iostream>
 
 Henkinsolver::Henkinsolver()
     : solution_status(UNKNOWN),
@@ -99,6 +100,11 @@ void Henkinsolver::setOption(CoreOption option, bool value)
     const auto flag_value = static_cast<unsigned>(option);
     CORVEL_ASSERT(flag_value < h_core_options.size());
     h_core_options[flag_value] = value;
+}
+
+std::ostream& Henkinsolver::notices() const
+{
+    return getOption(CoreOption::VERBOSE) ? std::cout : std::cerr;
 }
 
 bool Henkinsolver::getOption(CoreOption option) const

@@ -108,6 +108,10 @@ public:
     bool getOption(PreprocessorOption option) const;
     void setOption(CoreOption option, bool value);
     bool getOption(CoreOption option) const;
+    // Where the notices printed at every verbosity go: standard output, or
+    // standard error under --quiet, which leaves standard output to the
+    // verdict and the totals.
+    std::ostream& notices() const;
     void setElimMethod(ElimMethod method) { h_elim_method = method; }
     ElimMethod getElimMethod() const { return h_elim_method; }
     void setQuantOrder(QuantOrder order) { h_quant_order = order; }

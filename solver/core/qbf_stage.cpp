@@ -107,7 +107,7 @@ Henkinsolver::SatValue Henkinsolver::solveQBFinternal(const std::vector<unsigned
         if (!universal_block && records && !block_vars.empty())
             skolem_data.push_back(std::make_unique<SkolemQExist>(
                 block_vars.begin(), block_vars.end(), formula, aigvar2solvervar,
-                getOption(CoreOption::SKOLEM_INTERPOLATION), getOption(CoreOption::SKOLEM_FACTORING)));
+                getOption(CoreOption::SKOLEM_INTERPOLATION), getOption(CoreOption::SKOLEM_FACTORING), notices()));
         if (!block_edges.empty())
             formula = universal_block ? formula.universalQ(block_edges) : formula.existentialQ(block_edges);
         handled.insert(block_vars.begin(), block_vars.end());

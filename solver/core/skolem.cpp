@@ -5,7 +5,7 @@
 #include "core/henkinsolver.hpp"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 void SkolemQExist::checkNotEmpty() const { CORVEL_ASSERT(exVars.size() > 0); }
 
@@ -38,11 +38,11 @@ void SkolemQExist::computeSkolem(pravix::Graph* manager, const std::vector<pravi
             const pravix::EdgeRef care = pos + 1 < n ? partial[pos + 1] : g.existentialQ(x);
             const pravix::EdgeRef small = manager->dcmin(g, care, old_count, 120.0, &failed);
             if (!failed && small.nodeCount() < old_count) {
-                std::cout << "Factoring successful: " << small.nodeCount() << " nodes instead of " << old_count
+                notices << "Factoring successful: " << small.nodeCount() << " nodes instead of " << old_count
                           << std::endl;
                 g = small;
             } else {
-                std::cout << "Factoring failed." << small.nodeCount() << " nodes instead of "
+                notices << "Factoring failed." << small.nodeCount() << " nodes instead of "
                           << old_count << std::endl;
             }
         }

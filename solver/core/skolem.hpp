@@ -6,17 +6,20 @@
 #include "skolem_records.hpp"
 
 #include <map>
+#include <ostream>
 #include <vector>
 
 // Existential quantification of exVars from matrix: each variable's function
-// is a cofactor of the partially quantified matrix.
+// is a cofactor of the partially quantified matrix. Factoring reports each
+// function on `notices`.
 class SkolemQExist : public SkolemEntry {
 public:
     template <class Iterator>
     SkolemQExist(Iterator first, Iterator last, const pravix::EdgeRef& matrix,
-                 const std::map<unsigned, unsigned>& aigvar2solvervar, bool interpolation, bool factoring)
+                 const std::map<unsigned, unsigned>& aigvar2solvervar, bool interpolation, bool factoring,
+                 std::ostream& notices)
         : exVars(first, last), matrix(matrix), aigvar2solvervar(aigvar2solvervar), interpolation(interpolation),
-          factoring(factoring)
+          factoring(factoring), notices(notices)
     {
         checkNotEmpty();
     }
@@ -33,6 +36,7 @@ private:
     const std::map<unsigned, unsigned>& aigvar2solvervar;
     bool interpolation;
     bool factoring;
+    std::ostream& notices;
 };
 
 // Removal of the dependency of variable on uVar: eVar0 stood for variable

@@ -81,9 +81,14 @@ TEST(Preprocess, VerdictsAndTheStatisticsBlock)
     EXPECT_NE(gates.out.find("[RURIZU] Success of dependency schemes: Removed 0 dependencies\n"), std::string::npos);
     EXPECT_NE(gates.out.find("[RURIZU] Found 1 AND gates and 1 XOR gates.\n"), std::string::npos) << gates.out;
 
-    const RunResult gate = runCorvel({"-q", "--dependency-scheme", "9", "--dependency-scheme-option", "3",
-                                      dir.write("h", kGates)});
-    EXPECT_EQ(gate.out.rfind("Not yet implemented\n", 0), 0u) << "printed also when quiet";
+    // Printed also when quiet, then on standard error.
+    const std::string h = dir.write("h", kGates);
+    const RunResult gate = runCorvel({"-q", "--dependency-scheme", "9", "--dependency-scheme-option", "3", h});
+    EXPECT_EQ(gate.err, "Not yet implemented\n");
+    EXPECT_EQ(gate.out.rfind("SAT\n", 0), 0u) << gate.out;
+    const RunResult loud = runCorvel({"--dependency-scheme", "9", "--dependency-scheme-option", "3", h});
+    EXPECT_NE(loud.out.find("\nNot yet implemented\n"), std::string::npos) << loud.out;
+    EXPECT_EQ(loud.err, "");
 
     const RunResult refused = runCorvel({"-q", "--bce", "1", "--skolem", dir.path() + "/s.aig", dir.write("i", kGates)});
     EXPECT_EQ(refused.status, 255);

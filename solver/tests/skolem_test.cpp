@@ -133,6 +133,7 @@ TEST(Skolem, ReductionLeavesNoRemovedVariableInTheCertificate)
     }
 }
 
+// Under --quiet the report goes to standard error, beside the verdict.
 TEST(Skolem, FactoringReportsEachVariableAlsoWhenQuiet)
 {
     TempDir dir;
@@ -142,9 +143,10 @@ TEST(Skolem, FactoringReportsEachVariableAlsoWhenQuiet)
     const RunResult run =
         runCorvel({"-q", "--preprocess", "0", "--skolem-factor", "1", "--skolem", certificate, formula});
     ASSERT_EQ(run.status, 10) << run.err;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("(Factoring successful: |Factoring failed\\.)[0-9]+ nodes instead "
-                                                      "of [0-9]+\n")))
-        << run.out;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("((Factoring successful: |Factoring failed\\.)[0-9]+ nodes instead "
+                                                     "of [0-9]+\n)+")))
+        << run.err;
+    EXPECT_EQ(run.out.rfind("SAT\nTotal time ", 0), 0u) << run.out;
     if (!toolsDir().empty()) {
         EXPECT_EQ(certcheck(formula, certificate), 0);
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "support.hpp"
 #include "velkor.hpp"
@@ -100,6 +101,19 @@ TEST(Core, SimplifyShrinksClausesAndReports) {
   EXPECT_EQ(solver.clauses(), 1u);
   ASSERT_EQ(solver.solve({lit(-1)}), 10u);
   EXPECT_EQ(solver.model()[2], lit(2));
+}
+
+TEST(Core, NoticesGoToTheStreamTheCallerNames) {
+  velkor::Velkor solver(1);
+  solver.setMaxIndex(3);
+  Clause c{lit(1), lit(2), lit(3)};
+  solver.addClause(c, 1);
+  std::ostringstream notices;
+  solver.setNoticeStream(notices);
+  testing::internal::CaptureStdout();
+  solver.simplify();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(notices.str(), "c simplify #1: 0 clauses deleted\n");
 }
 
 TEST(Core, ReductionDeletesTheWorseHalfOfTheCandidates) {
