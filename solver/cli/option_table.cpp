@@ -144,13 +144,14 @@ void armTimeLimit(const OptionValue& value, const OptionValues&, OptionTarget& t
         std::cout << "[WARNING] Establishing a timeout was not possible!" << std::endl;
 }
 
-void useExternalQbf(const OptionValue& value, const OptionValues& all, OptionTarget& target)
+// After "quiet" in the table, so that the solver's notice stream is set.
+void useExternalQbf(const OptionValue& value, const OptionValues&, OptionTarget& target)
 {
     target.run.external_qbf_given = value.present;
     target.run.external_qbf = value.text;
     if (value.present)
         target.solver.setQBFSolverFactory(
-            std::make_unique<CommandLineSolverFactory>(value.text, all["quiet"].present ? std::cerr : std::cout));
+            std::make_unique<CommandLineSolverFactory>(value.text, target.solver.notices()));
 }
 
 void computeSkolemFunctions(const OptionValue& value, const OptionValues&, OptionTarget& target)
