@@ -9,7 +9,6 @@
 
 #include <boost/program_options.hpp>
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -43,16 +42,17 @@ void validate(boost::any& result, const std::vector<std::string>& values, Unsign
 
 // Whether a flag key of a configuration file gives the flag. A file has no
 // bare keys, so a flag carries a value there: "quiet=1" gives it and
-// "quiet=0" does not, in the words a Boolean option takes.
+// "quiet=0" does not, read by the option library as a Boolean option's value.
 bool flagInConfigFile(const po::option& option, const std::string& file)
 {
-    std::string value = option.value.empty() ? "" : option.value.front();
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (value.empty() || value == "1" || value == "true" || value == "yes" || value == "on") return true;
-    if (value == "0" || value == "false" || value == "no" || value == "off") return false;
-    fatalError("Invalid configuration file '" + file + "': the flag '" + option.string_key +
-               "' takes 1, true, yes, on, 0, false, no, off or nothing, not '" + option.value.front() + "'");
+    boost::any value;
+    try {
+        po::validate(value, option.value, static_cast<bool*>(nullptr), 0);
+    } catch (const po::error&) {
+        fatalError("Invalid configuration file '" + file + "': the flag '" + option.string_key +
+                   "' takes 1, true, yes, on, 0, false, no, off or nothing, not '" + option.value.front() + "'");
+    }
+    return boost::any_cast<bool>(value);
 }
 
 // Reads the configuration file the user named into vm: values from the

@@ -78,8 +78,7 @@ Henkinsolver::SatValue Henkinsolver::preprocess()
     instance->skolem_data_ptr = &skolem_data;
     const bool skolem = getOption(CO::SKOLEM_ENABLED);
     const bool verbose = getOption(CO::VERBOSE);
-    // Under --quiet standard output holds only the verdict and the totals.
-    if (!verbose) instance->_notices = &std::cerr;
+    instance->_notices = &notices();
     const bool resolution = getOption(PO::RESOLUTION);
     const bool blocked = getOption(PO::BLOCKED_CLAUSES);
     const bool modify_dependencies = getOption(PO::MODIFY_DEPENDENCIES);

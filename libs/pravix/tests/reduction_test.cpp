@@ -304,7 +304,6 @@ TEST_F(BDDSweeping, ASweptNodeKeepsItsFunctionForEveryEdgeToIt) {
     EXPECT_TRUE(tt::evaluate(other.edge, 5) == other.table);
 }
 
-
 // Burns user CPU time, which is what the BDD package's clock reads.
 void spendCpuSeconds(double seconds) {
     const double end = ostrel::cpuTime() + seconds;
