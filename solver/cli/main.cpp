@@ -45,9 +45,29 @@ void writePreprocessedFormula(const Henkinsolver& solver, const RunOptions& opti
     writeDQBFFile(solver, outfileName(options), options.input_file);
 }
 
+// The file a writer opening the name would create: symbolic links followed,
+// including a last one whose target does not exist yet and chains of them,
+// each target read relative to its link's folder.
+std::filesystem::path openedPath(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::absolute(name, error), error);
+    // The system's own bound on links followed in one name; a longer chain
+    // opens nothing, so any path will do.
+    for (int hops = 0; hops < 40 && !error; ++hops) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = fs::weakly_canonical(path.parent_path() / target, error);
+    }
+    return error ? fs::path() : path;
+}
+
 // Whether two names lead to one file: the same device and inode where both
-// exist, so that links and other spellings count; otherwise the same path
-// once the part of it that exists is resolved.
+// exist, so that hard links, symbolic links and other spellings count;
+// otherwise the same file a writer would create for each.
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat info_a {}, info_b {};
@@ -55,10 +75,8 @@ bool sameFile(const std::string& a, const std::string& b)
     const bool has_b = stat(b.c_str(), &info_b) == 0;
     if (has_a && has_b) return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
     if (has_a != has_b) return false;
-    std::error_code error_a, error_b;
-    const std::filesystem::path path_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error_a);
-    const std::filesystem::path path_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error_b);
-    return !error_a && !error_b && path_a == path_b;
+    const std::filesystem::path path_a = openedPath(a);
+    return !path_a.empty() && path_a == openedPath(b);
 }
 
 // The files a run writes must not be the formula it reads, which writing

@@ -40,19 +40,32 @@ void validate(boost::any& result, const std::vector<std::string>& values, Unsign
     result = Unsigned32{static_cast<unsigned>(value)};
 }
 
-// Whether a flag key of a configuration file gives the flag. A file has no
-// bare keys, so a flag carries a value there: "quiet=1" gives it and
-// "quiet=0" does not, read by the option library as a Boolean option's value.
-bool flagInConfigFile(const po::option& option, const std::string& file)
+// Whether a flag's stored value gives the flag. On the command line a flag
+// takes no value and stores an empty one. A configuration file has no bare
+// keys, so a flag carries a value there: "quiet=1" gives it and "quiet=0"
+// does not, read by the option library as a Boolean option's value. Throws
+// the library's error for any other value.
+bool flagOn(const std::string& text)
 {
+    if (text.empty()) return true;
     boost::any value;
+    po::validate(value, std::vector<std::string>{text}, static_cast<bool*>(nullptr), 0);
+    return boost::any_cast<bool>(value);
+}
+
+// Checks the value of a flag key of a configuration file. The key is stored
+// with its value whatever that is, so that a key given twice is the library's
+// error for any key given twice, whatever the two values.
+void checkFlagInConfigFile(const po::option& option, const std::string& file)
+{
+    // A key of a file always carries one value, empty when nothing follows "=".
+    const std::string& text = option.value.front();
     try {
-        po::validate(value, option.value, static_cast<bool*>(nullptr), 0);
+        flagOn(text);
     } catch (const po::error&) {
         fatalError("Invalid configuration file '" + file + "': the flag '" + option.string_key +
-                   "' takes 1, true, yes, on, 0, false, no, off or nothing, not '" + option.value.front() + "'");
+                   "' takes 1, true, yes, on, 0, false, no, off or nothing, not '" + text + "'");
     }
-    return boost::any_cast<bool>(value);
 }
 
 // Reads the configuration file the user named into vm: values from the
@@ -70,6 +83,9 @@ void readConfigFile(const std::string& name, const po::options_description& all,
     if (!file) fatalError(cannot_open);
     try {
         po::parsed_options parsed = po::parse_config_file(file, all, true);
+        // The stream ends at a read error as at the end of the file; only
+        // its state tells them apart.
+        if (file.bad()) fatalError("Could not read configuration file '" + name + "'!");
         std::vector<po::option> used;
         for (po::option& option : parsed.options) {
             if (option.unregistered)
@@ -78,11 +94,9 @@ void readConfigFile(const std::string& name, const po::options_description& all,
             else if (optionTable()[optionRow(option.string_key)].command_line_only)
                 std::cerr << "[WARNING] Key '" << option.string_key << "' in configuration file '" << name
                           << "' is ignored: it works only on the command line" << std::endl;
-            else if (optionTable()[optionRow(option.string_key)].kind != OptionKind::Flag)
-                used.push_back(std::move(option));
-            else if (flagInConfigFile(option, name)) {
-                // A flag is stored by its presence alone.
-                option.value.clear();
+            else {
+                if (optionTable()[optionRow(option.string_key)].kind == OptionKind::Flag)
+                    checkFlagInConfigFile(option, name);
                 used.push_back(std::move(option));
             }
         }
@@ -91,8 +105,6 @@ void readConfigFile(const std::string& name, const po::options_description& all,
         po::notify(vm);
     } catch (const po::error& e) {
         fatalError("Invalid configuration file '" + name + "': " + e.what());
-    } catch (const std::ios_base::failure&) {
-        fatalError("Could not read configuration file '" + name + "'!");
     }
 }
 
@@ -186,7 +198,9 @@ OptionValues resolve(const po::variables_map& vm)
         const std::string& absent = cnf && option.cnf_default != nullptr ? option.cnf_default : option.default_text;
         switch (option.kind) {
         case OptionKind::Flag:
-            value.flag = value.present;
+            // A flag that a configuration file sets off counts as absent.
+            value.flag = value.present && flagOn(vm[option.name].as<std::string>());
+            value.present = value.flag;
             break;
         case OptionKind::Bool:
             value.flag = value.present ? vm[option.name].as<bool>() : booleanDefault(absent);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -257,6 +258,18 @@ std::string expand(std::string text, const std::string& formula, const std::stri
     return text;
 }
 
+// The entries below a directory, links not followed, each with its size.
+std::vector<std::string> listing(const std::string& dir)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const bool regular = entry.is_regular_file() && !entry.is_symlink();
+        entries.push_back(entry.path().string() + (regular ? " " + std::to_string(entry.file_size()) : ""));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 // Every run that ends with 255 before solving prints exactly one "[ERROR]"
 // line, on standard error, and nothing of it on standard output, quiet or
 // not; the input formula is never touched, even when an output file is the
@@ -267,6 +280,17 @@ TEST(EarlyErrors, OneLineOnStandardErrorAndTheInputUntouched)
     const std::string formula = dir.write("f.dqdimacs", kDqbf);
     ASSERT_EQ(::symlink(formula.c_str(), (dir.path() + "/link.dqdimacs").c_str()), 0);
     ASSERT_EQ(::link(formula.c_str(), (dir.path() + "/hard.dqdimacs").c_str()), 0);
+    // Links whose targets do not exist yet: a writer creates the target.
+    const auto link = [&dir](const std::string& target, const std::string& name) {
+        ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/" + name).c_str()), 0) << name;
+    };
+    link("pre1.dqdimacs", "cert1.aig");
+    link("cert2.aig", "pre2.dqdimacs");
+    link("missing3", "pre3.dqdimacs");
+    link("missing3", "cert3.aig");
+    std::filesystem::create_directory(dir.path() + "/sub");
+    link("sub/mid", "cert4.aig");
+    link("../pre4.dqdimacs", "sub/mid");
     dir.write("bad-flag.cfg", "quiet=maybe\n");
     dir.write("malformed.dqdimacs", "p cnf 2 1\na 1 0\ne 2 0\n1 x 0\n");
     const std::string elim = "[ERROR] Invalid elimination method. Use 'var' or 'depexact' or 'deplp' or 'depcost'.";
@@ -299,6 +323,8 @@ TEST(EarlyErrors, OneLineOnStandardErrorAndTheInputUntouched)
         // The configuration file.
         {{"-c", "/no/such/corvel.cfg", "{f}"}, "[ERROR] Could not open configuration file '/no/such/corvel.cfg'!"},
         {{"--config", "/", "{f}"}, "[ERROR] Could not open configuration file '/'!"},
+        // It opens, but reading it fails.
+        {{"-c", "/proc/self/mem", "{f}"}, "[ERROR] Could not read configuration file '/proc/self/mem'!"},
         {{"-c", "{d}/bad-flag.cfg", "{f}"},
          "[ERROR] Invalid configuration file '{d}/bad-flag.cfg': the flag 'quiet' takes 1, true, yes, on, 0, false, "
          "no, off or nothing, not 'maybe'"},
@@ -328,7 +354,20 @@ TEST(EarlyErrors, OneLineOnStandardErrorAndTheInputUntouched)
          "[ERROR] The Skolem file '{d}/./new.dqdimacs' is the output file '{d}/new.dqdimacs'"},
         {{"--gate", "0", "--outfile", "auto", "--skolem", "{d}/f_pre.dqdimacs", "{f}"},
          "[ERROR] The Skolem file '{d}/f_pre.dqdimacs' is the output file '{d}/f_pre.dqdimacs'"},
+        // The two meet through links whose target does not exist yet: either
+        // name a link to the other, both links to one target, a chain of
+        // links read relative to the folder of each.
+        {{"--gate", "0", "--outfile", "{d}/pre1.dqdimacs", "--skolem", "{d}/cert1.aig", "{f}"},
+         "[ERROR] The Skolem file '{d}/cert1.aig' is the output file '{d}/pre1.dqdimacs'"},
+        {{"--gate", "0", "--outfile", "{d}/pre2.dqdimacs", "--skolem", "{d}/cert2.aig", "{f}"},
+         "[ERROR] The Skolem file '{d}/cert2.aig' is the output file '{d}/pre2.dqdimacs'"},
+        {{"--gate", "0", "--outfile", "{d}/pre3.dqdimacs", "--skolem", "{d}/cert3.aig", "{f}"},
+         "[ERROR] The Skolem file '{d}/cert3.aig' is the output file '{d}/pre3.dqdimacs'"},
+        {{"--gate", "0", "--outfile", "{d}/pre4.dqdimacs", "--skolem", "{d}/cert4.aig", "{f}"},
+         "[ERROR] The Skolem file '{d}/cert4.aig' is the output file '{d}/pre4.dqdimacs'"},
     };
+    // Nothing is written: not even through a link.
+    const std::vector<std::string> before = listing(dir.path());
     for (const auto& c : cases) {
         std::vector<std::string> args;
         for (const std::string& arg : c.args) args.push_back(expand(arg, formula, dir.path()));
@@ -350,7 +389,7 @@ TEST(EarlyErrors, OneLineOnStandardErrorAndTheInputUntouched)
             else
                 EXPECT_EQ(lines[0], line);
             EXPECT_EQ(readFile(formula), kDqbf) << line;
-            EXPECT_FALSE(std::filesystem::exists(dir.path() + "/s.aig")) << line;
+            EXPECT_EQ(listing(dir.path()), before) << line;
         }
     }
 }
@@ -535,6 +574,20 @@ TEST(Config, FlagKeysTakeABooleanValue)
         const std::string shown = std::string("[CONFIG] Use external QBF solver: ") + (v.on ? "yes" : "no");
         EXPECT_TRUE(hasLine(run.out, shown)) << "force-external-qbf=" << v.value;
     }
+    // A flag key given twice is an error like any key given twice, whatever
+    // the two values.
+    const std::pair<const char*, const char*> repeats[] = {
+        {"quiet=1", "quiet=1"}, {"quiet=1", "quiet=0"}, {"quiet=0", "quiet=1"},
+        {"force-external-qbf=1", "force-external-qbf=no"}, {"no-deps=off", "no-deps=false"}};
+    for (const auto& [first, second] : repeats) {
+        const std::string config = dir.write("twice.cfg", std::string(first) + "\n" + second + "\n");
+        const RunResult run = runCorvel({"-c", config, formula});
+        const std::string key = std::string(first).substr(0, std::string(first).find('='));
+        EXPECT_EQ(run.status, 255) << first << ", " << second;
+        EXPECT_EQ(run.err, "[ERROR] Invalid configuration file '" + config + "': option '" + key +
+                               "' cannot be specified more than once\n");
+    }
+
     // The command line wins: a flag given there stays given.
     const std::string off = dir.write("off.cfg", "quiet=0\n");
     expectQuietOutput(runCorvel({"-q", "-c", off, formula}), "SAT");

@@ -205,6 +205,24 @@ TEST(Skolem, FilesThatCannotBeWrittenAreErrors)
     EXPECT_EQ(full.err.rfind("[ERROR] Could not write the Skolem functions", 0), 0u) << full.err;
 }
 
+// A Skolem file that is a link to another file, not yet there, is written
+// through the link, beside the output file.
+TEST(Skolem, ALinkToAnotherFileIsWrittenThrough)
+{
+    TempDir dir;
+    const std::string formula = dir.write("in.dqdimacs", kSat);
+    ASSERT_EQ(::symlink("other.aig", (dir.path() + "/cert.aig").c_str()), 0);
+    const std::string output = dir.path() + "/pre.dqdimacs";
+    const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", output, "--skolem", dir.path() + "/cert.aig", formula});
+    EXPECT_EQ(run.status, 10) << run.err;
+    EXPECT_EQ(readFile(output).rfind("c Created from '" + formula + "' by preprocessing\n", 0), 0u);
+    const std::string certificate = dir.path() + "/other.aig";
+    EXPECT_EQ(readFile(certificate).rfind("aig ", 0), 0u);
+    if (!toolsDir().empty()) {
+        EXPECT_EQ(certcheck(formula, certificate), 0);
+    }
+}
+
 // Shell text for the stand-ins for ABC: the names that the script argument
 // (the last one) reads and writes.
 const std::string kAbcFiles = "for s; do :; done; in=${s#read }; in=${in%%;*}; out=${s##*write }; out=${out%;}; ";
