@@ -43,11 +43,10 @@ void validate(boost::any& result, const std::vector<std::string>& values, Unsign
 // Whether a flag's stored value gives the flag. On the command line a flag
 // takes no value and stores an empty one. A configuration file has no bare
 // keys, so a flag carries a value there: "quiet=1" gives it and "quiet=0"
-// does not, read by the option library as a Boolean option's value. Throws
-// the library's error for any other value.
+// does not. Both are read by the option library as a Boolean option's value,
+// for which an empty one is true; it throws its error for any other value.
 bool flagOn(const std::string& text)
 {
-    if (text.empty()) return true;
     boost::any value;
     po::validate(value, std::vector<std::string>{text}, static_cast<bool*>(nullptr), 0);
     return boost::any_cast<bool>(value);

@@ -278,12 +278,12 @@ TEST(EarlyErrors, OneLineOnStandardErrorAndTheInputUntouched)
 {
     TempDir dir;
     const std::string formula = dir.write("f.dqdimacs", kDqbf);
-    ASSERT_EQ(::symlink(formula.c_str(), (dir.path() + "/link.dqdimacs").c_str()), 0);
-    ASSERT_EQ(::link(formula.c_str(), (dir.path() + "/hard.dqdimacs").c_str()), 0);
-    // Links whose targets do not exist yet: a writer creates the target.
     const auto link = [&dir](const std::string& target, const std::string& name) {
         ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/" + name).c_str()), 0) << name;
     };
+    link(formula, "link.dqdimacs");
+    ASSERT_EQ(::link(formula.c_str(), (dir.path() + "/hard.dqdimacs").c_str()), 0);
+    // Links whose targets do not exist yet: a writer creates the target.
     link("pre1.dqdimacs", "cert1.aig");
     link("cert2.aig", "pre2.dqdimacs");
     link("missing3", "pre3.dqdimacs");

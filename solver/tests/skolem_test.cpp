@@ -213,7 +213,8 @@ TEST(Skolem, ALinkToAnotherFileIsWrittenThrough)
     const std::string formula = dir.write("in.dqdimacs", kSat);
     ASSERT_EQ(::symlink("other.aig", (dir.path() + "/cert.aig").c_str()), 0);
     const std::string output = dir.path() + "/pre.dqdimacs";
-    const RunResult run = runCorvel({"-q", "--gate", "0", "--outfile", output, "--skolem", dir.path() + "/cert.aig", formula});
+    const RunResult run =
+        runCorvel({"-q", "--gate", "0", "--outfile", output, "--skolem", dir.path() + "/cert.aig", formula});
     EXPECT_EQ(run.status, 10) << run.err;
     EXPECT_EQ(readFile(output).rfind("c Created from '" + formula + "' by preprocessing\n", 0), 0u);
     const std::string certificate = dir.path() + "/other.aig";
